@@ -1,0 +1,6 @@
+#pragma once
+
+void startLevel();
+void updateAliens();
+bool levelCleared();
+void drainEvents();
