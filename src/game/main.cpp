@@ -1,0 +1,49 @@
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "assets/fatal.h"
+#include "assets/resources.h"
+#include "game/mainLoop.h"
+#include "scores/highScores.h"
+
+namespace {
+constexpr int screenWidth = 640;
+constexpr int screenHeight = 480;
+constexpr int screenDepth = 32;
+
+void quitTtf() { TTF_Quit(); }
+void quitSdl() { SDL_Quit(); }
+void saveScoresAtExit() { saveHighScores(); }
+}  // namespace
+
+int main(int, char**) {
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        fatal(std::string("Error loading video: ") + SDL_GetError());
+    }
+    videoFlags = 0;
+    screen = SDL_SetVideoMode(screenWidth, screenHeight, screenDepth, videoFlags);
+    SDL_WM_SetCaption("Quarvex", nullptr);
+    SDL_ShowCursor(SDL_DISABLE);
+    if (screen == nullptr) {
+        fatal(std::string("Error creating screen: ") + SDL_GetError());
+    }
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    detectJoysticks();
+    loadFonts();
+    loadAudio();
+    loadIcons();
+    loadHighScores();
+
+    // Run in reverse at exit: the table is saved first, SDL goes last.
+    std::atexit(quitSdl);
+    std::atexit(quitTtf);
+    std::atexit(saveScoresAtExit);
+
+    runGame();
+    return 0;
+}
