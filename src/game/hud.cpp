@@ -1,0 +1,96 @@
+#include "game/hud.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+
+#include "assets/resources.h"
+#include "game/levels.h"
+#include "game/pacing.h"
+#include "game/world.h"
+#include "objects/Ship.h"
+#include "scores/highScores.h"
+
+namespace {
+constexpr SDL_Color white = {255, 255, 255, 0};
+
+constexpr Sint16 healthTextX = 0;
+constexpr Sint16 scoreTextX = 490;
+constexpr Sint16 hudTextY = 0;
+constexpr Sint16 shotIconX = 610;
+constexpr Sint16 hyperIconX = 580;
+constexpr Sint16 iconY = 450;
+
+constexpr Sint16 gameOverX = 205;
+constexpr Sint16 gameOverY = 200;
+constexpr Sint16 highScoreMessageX = 195;
+constexpr Sint16 highScoreMessageY = 300;
+constexpr int gameOverChannel = 5;
+constexpr int fadeMillis = 1000;
+constexpr Uint32 gameOverMillis = 1000;
+constexpr Uint32 highScoreMessageMillis = 2000;
+constexpr Uint32 beforeMenuMillis = 1000;
+
+void blitAt(SDL_Surface* surface, Sint16 x, Sint16 y) {
+    SDL_Rect at = {x, y, 0, 0};
+    SDL_BlitSurface(surface, nullptr, screen, &at);
+}
+
+void drawSolidText(const char* text, Sint16 x, Sint16 y) {
+    SDL_Surface* rendered = TTF_RenderText_Solid(smallFont, text, white);
+    blitAt(rendered, x, y);
+    SDL_FreeSurface(rendered);
+}
+
+void showHighScoreMessage() {
+    SDL_Surface* rendered = TTF_RenderText_Blended(smallFont, "You have achieved a high score!", white);
+    blitAt(rendered, highScoreMessageX, highScoreMessageY);
+    SDL_Flip(screen);
+    gameDelay(highScoreMessageMillis);
+    SDL_FreeSurface(rendered);
+}
+}  // namespace
+
+void drawHudText() {
+    char health[32];
+    char score[32];
+    std::snprintf(health, sizeof health, "Health: %d%%", ship->getHealth());
+    std::snprintf(score, sizeof score, "Score: %d", ship->getScore());
+    drawSolidText(health, healthTextX, hudTextY);
+    drawSolidText(score, scoreTextX, hudTextY);
+}
+
+void drawHudIcons() {
+    if (ship->getFlags() & SuperShoot) {
+        blitAt(shotIcon, shotIconX, iconY);
+    }
+    if (ship->getFlags() & HyperspaceReady) {
+        blitAt(hyperIcon, hyperIconX, iconY);
+    }
+}
+
+void showGameOver() {
+    SDL_Surface* gameOver = TTF_RenderText_Blended(largeFont, "GAME OVER", white);
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+    blitAt(gameOver, gameOverX, gameOverY);
+    SDL_Flip(screen);
+    if (soundEnabled) {
+        Mix_PlayChannelTimed(gameOverChannel, gameOverSound, 0, -1);
+    }
+    gameDelay(gameOverMillis);
+    if (soundEnabled) {
+        Mix_FadeOutChannel(-1, fadeMillis);
+        Mix_FadeOutMusic(fadeMillis);
+        Mix_PlayMusic(menuMusic, -1);
+    }
+    SDL_FreeSurface(gameOver);
+    if (insertHighScore(ship->getScore()) != -1) {
+        showHighScoreMessage();
+    }
+    gameDelay(beforeMenuMillis);
+    ship->setScore(0);
+    gameState = Menu;
+    drainEvents();
+}
