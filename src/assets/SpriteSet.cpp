@@ -1,0 +1,103 @@
+#include "assets/SpriteSet.h"
+
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+#include "assets/fatal.h"
+#include "assets/progdir.h"
+
+namespace {
+
+constexpr const char* spritesDir = "progdir:data/sprites/";
+constexpr int numberLines = 3;  // count, width, height
+
+// The sprites index their frame list by rules of their own kind (angle / 6
+// for ships and aliens, angle up to 360 for aliens); a set must cover those.
+int framesNeeded(const std::string& kind) {
+    static const std::map<std::string, int> needs = {
+        {"ship", 60}, {"thrustship", 60}, {"alien", 61}, {"dumbalien", 61}};
+    const auto need = needs.find(kind);
+    return need == needs.end() ? 1 : need->second;
+}
+
+// One line up to the line feed; a carriage return before it stays in the line.
+bool readLine(std::ifstream& in, std::string& line) {
+    return static_cast<bool>(std::getline(in, line));
+}
+
+[[noreturn]] void infoFault(const std::string& infoPath, const std::string& what) {
+    fatal("Error in file " + infoPath + ": " + what);
+}
+
+[[noreturn]] void tooFewLines(const std::string& infoPath, long long found, long long needed) {
+    infoFault(infoPath, "only " + std::to_string(found) + " lines, " + std::to_string(needed) +
+                            " needed");
+}
+
+}  // namespace
+
+SpriteSet::SpriteSet(const std::string& name, SDL_Surface* screen) {
+    const std::string kindDir = spritesDir + name + "/";
+    const std::string infoPath = kindDir + "info";
+    std::ifstream info(resolvePath(infoPath));
+    if (!info) {
+        fatal("Error opening file " + infoPath);
+    }
+
+    std::string line;
+    int32_t numbers[numberLines] = {};
+    for (int i = 0; i < numberLines; ++i) {
+        if (!readLine(info, line)) {
+            tooFewLines(infoPath, i, numberLines);
+        }
+        numbers[i] = std::atoi(line.c_str());
+    }
+    const int32_t declaredCount = numbers[0];
+    width = numbers[1];
+    height = numbers[2];
+
+    const int needed = framesNeeded(name);
+    if (declaredCount < needed) {
+        infoFault(infoPath, std::to_string(declaredCount) + " frames declared, at least " +
+                                std::to_string(needed) + " needed");
+    }
+
+    // Every name is read before any image, so a short file loads nothing.
+    std::vector<std::string> frameNames;
+    for (int32_t k = 0; k < declaredCount; ++k) {
+        if (!readLine(info, line)) {
+            tooFewLines(infoPath, numberLines + k, numberLines + static_cast<long long>(declaredCount));
+        }
+        frameNames.push_back(line);
+    }
+
+    for (int32_t k = 0; k < declaredCount; ++k) {
+        SDL_Surface* loaded = IMG_Load(resolvePath(kindDir + frameNames[k]).c_str());
+        if (loaded == nullptr) {
+            fatal(std::string("Error loading image: ") + SDL_GetError());
+        }
+        const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+        if (SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, black) < 0) {
+            fatal(std::string("Error setting color key: ") + SDL_GetError());
+        }
+        SDL_Surface* converted = SDL_DisplayFormat(loaded);
+        if (converted == nullptr) {
+            infoFault(infoPath, "frame " + std::to_string(k) + " could not be converted: " +
+                                    SDL_GetError());
+        }
+        frames.push_back(converted);
+        SDL_FreeSurface(loaded);
+    }
+    frameCount = declaredCount;
+}
+
+SpriteSet::~SpriteSet() {
+    for (SDL_Surface* frame : frames) {
+        SDL_FreeSurface(frame);
+    }
+}
+
+std::vector<SDL_Surface*> SpriteSet::getFrames() const { return frames; }
