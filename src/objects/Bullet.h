@@ -5,6 +5,18 @@
 // below zero (NaN included).
 double roundHalfAway(double d);
 
+// One whole-pixel step of a bullet or a rolling alien: per-axis speeds along
+// `direction` degrees, already turned into screen offsets (y grows downward).
+struct RollStep {
+    int dx;
+    int dy;
+};
+RollStep rollStep(float vx, float vy, int direction);
+
+// The direction after a step that ended at (x, y) for a w x h sprite: mirrored
+// at the top or bottom, then at the left or right edge.
+int reflectAtEdges(int direction, int x, int y, int w, int h);
+
 // A shot of either side: flies straight, ricochets off the edges, and lives
 // 150 updates.
 class Bullet final : public Sprite {

@@ -40,6 +40,9 @@ public:
 protected:
     // Blits `frame` at (x, y) the way every kind draws.
     void blitFrame(int atX, int atY);
+    // Frame `index` of the set, wrapped into the set's frame count so a set
+    // with too few frames still draws; null for an empty set.
+    SDL_Surface* frameAt(int index) const;
 
     SpriteSet* set;
     int32_t x = 0;
