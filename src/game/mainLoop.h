@@ -2,8 +2,12 @@
 #include <SDL.h>
 
 extern Sint32 frameDeadline;
+// Set by a quit request in any state; the loop ends before its next pass.
+extern bool quitRequested;
 
 void runGame();
+// One pass of the main loop: the waiting screens or one play frame.
+void runLoopPass();
 void drawMenu();
 Uint32 timeLeftInFrame();
 // Flips between window and full screen; keeps the old mode if the new one
