@@ -154,6 +154,10 @@ float thrustedVy(float vy, int angle) {
     return static_cast<float>(vy - thrustPerFrame * std::sin(radians));
 }
 
+// The velocity moves the ship by whole pixels only, truncated toward zero: a
+// speed below one pixel per frame does not move it, and no fraction is kept.
+int wholePixels(float velocity) { return static_cast<int>(velocity); }
+
 // Keeps a target inside 0..limit, reversing the velocity at either end.
 void bounce(int& target, float& velocity, int limit) {
     if (target < 0) {
@@ -203,9 +207,8 @@ void steerShip() {
 
 void moveShip() {
     if (!hyperspaceJumped) {
-        // Truncation: a speed below one pixel per frame does not move the ship.
-        shipTargetX = static_cast<int>(ship->getX() + ship->getVx());
-        shipTargetY = static_cast<int>(ship->getY() + ship->getVy());
+        shipTargetX = ship->getX() + wholePixels(ship->getVx());
+        shipTargetY = ship->getY() + wholePixels(ship->getVy());
     }
     ship->tick();
     const SpriteSet* set = ship->getSet();
