@@ -71,15 +71,17 @@ protected:
         SDL_FreeSurface(backdrop);
     }
 
-    // A kind of `count` frames of w x h, declared as declaredW x declaredH.
-    SpriteSet* makeSet(const std::string& name, int count, int w, int h, int declaredW = -1, int declaredH = -1) {
+    // A kind of `count` frames of w x h, declared as declaredW x declaredH;
+    // its frame k has colour frameColour(firstColour + k).
+    SpriteSet* makeSet(const std::string& name, int count, int w, int h, int declaredW = -1, int declaredH = -1,
+                       int firstColour = 0) {
         const std::string dir = dataRoot + "/data/sprites/" + name;
         std::string info = std::to_string(count) + "\n" + std::to_string(declaredW < 0 ? w : declaredW) + "\n" +
                            std::to_string(declaredH < 0 ? h : declaredH) + "\n";
         std::filesystem::create_directories(dir);
         for (int k = 0; k < count; ++k) {
             const std::string file = "f" + std::to_string(k) + ".bmp";
-            writeFrameImage(dir + "/" + file, k, w, h);
+            writeFrameImage(dir + "/" + file, firstColour + k, w, h);
             info += file + "\n";
         }
         writeFile(dir + "/info", info);
