@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/progdir.h"
+#include "scores/highScores.h"
+#include "support/sdlTestEnvironment.h"
+
+namespace {
+
+using Entry = std::pair<std::string, int32_t>;
+
+const std::string fileErrorLine = "Error loading high score file progdir:quarvex.scores\n";
+
+// The listed entries, then ("empty", 0) up to ten.
+std::vector<Entry> table(std::vector<Entry> entries) {
+    entries.resize(highScoreCount, Entry{"empty", 0});
+    return entries;
+}
+
+std::vector<Entry> currentTable() {
+    std::vector<Entry> entries;
+    for (const HighScore* entry : highScores) {
+        entries.emplace_back(entry->name, entry->score);
+    }
+    return entries;
+}
+
+std::string fileTextOf(const std::vector<Entry>& entries) {
+    std::string text;
+    for (const auto& [name, score] : entries) {
+        text += name + " " + std::to_string(score) + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct TableCase {
+    const char* label;
+    std::optional<std::string> file;  // none: there is no file at all
+    std::vector<Entry> loaded;
+    int32_t offered;
+    int expectedPlace;
+    std::vector<Entry> afterOffer;
+};
+
+const std::string tenSorted = "a 900\nb 800\nc 700\nd 600\ne 500\nf 400\ng 300\nh 200\ni 100\nj 50\n";
+const std::vector<Entry> tenSortedTable = {{"a", 900}, {"b", 800}, {"c", 700}, {"d", 600}, {"e", 500},
+                                           {"f", 400}, {"g", 300}, {"h", 200}, {"i", 100}, {"j", 50}};
+const std::string longName(300, 'n');
+
+const std::vector<TableCase> tableCases = {
+    {"missing file gives defaults and zero does not qualify", std::nullopt, table({}), 0, -1, table({})},
+    {"empty file gives defaults", "", table({}), 1, 0, table({{"empty", 1}})},
+    {"best score takes the top, names stay put", tenSorted, tenSortedTable, 1000, 0,
+     {{"a", 1000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600},
+      {"f", 500}, {"g", 400}, {"h", 300}, {"i", 200}, {"j", 100}}},
+    {"a tie goes below the equal score", tenSorted, tenSortedTable, 600, 4,
+     {{"a", 900}, {"b", 800}, {"c", 700}, {"d", 600}, {"e", 600},
+      {"f", 500}, {"g", 400}, {"h", 300}, {"i", 200}, {"j", 100}}},
+    {"equal to the tenth does not qualify", tenSorted, tenSortedTable, 50, -1, tenSortedTable},
+    {"just above the tenth replaces it", tenSorted, tenSortedTable, 51, 9,
+     {{"a", 900}, {"b", 800}, {"c", 700}, {"d", 600}, {"e", 500},
+      {"f", 400}, {"g", 300}, {"h", 200}, {"i", 100}, {"j", 51}}},
+    {"unsorted order is kept and used as is", "p 100\nq 3\nr 50\n", table({{"p", 100}, {"q", 3}, {"r", 50}}), 10,
+     1, table({{"p", 100}, {"q", 10}, {"r", 3}, {"empty", 50}})},
+    {"carriage returns are whitespace", "a 5\r\nb 4\r\nc 3\r\n", table({{"a", 5}, {"b", 4}, {"c", 3}}), 1, 3,
+     table({{"a", 5}, {"b", 4}, {"c", 3}, {"empty", 1}})},
+    {"pairs over lines, several on a line, no final newline", "a\n5 b 4 c\t3\n\n\v d\f\r\n2",
+     table({{"a", 5}, {"b", 4}, {"c", 3}, {"d", 2}}), 2, 4, table({{"a", 5}, {"b", 4}, {"c", 3}, {"d", 2}, {"empty", 2}})},
+    {"letters glued to digits begin the next name", "a 12bob 7\n", table({{"a", 12}, {"bob", 7}}), 0, -1,
+     table({{"a", 12}, {"bob", 7}})},
+    {"a non-number score stops the reading", "a 5\nb x\nc 3\n", table({{"a", 5}}), 0, -1, table({{"a", 5}})},
+    {"a score beyond 32 bits stops the reading", "a 5\nb 2147483648\nc 3\n", table({{"a", 5}}), 0, -1,
+     table({{"a", 5}})},
+    {"signs and the 32-bit extremes are read", "a 2147483647\nb +7\nc -2147483648\n",
+     table({{"a", 2147483647}, {"b", 7}, {"c", -2147483647 - 1}}), -5, 2,
+     table({{"a", 2147483647}, {"b", 7}, {"c", -5}, {"empty", -2147483647 - 1}})},
+    {"a long name is cut to 255 bytes and its score kept", longName + " 42\nz 41\n",
+     table({{std::string(255, 'n'), 42}, {"z", 41}}), 0, -1, table({{std::string(255, 'n'), 42}, {"z", 41}})},
+    {"Latin-1 bytes in names are copied as they are", "caf\xe9 9\n", table({{"caf\xe9", 9}}), 0, -1,
+     table({{"caf\xe9", 9}})},
+    {"pairs after the tenth are ignored", tenSorted + "k 10000\nl 20000\n", tenSortedTable, 50, -1, tenSortedTable},
+};
+
+class HighScoreTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = makeScratchDir("highScores");
+        setProgramDir(dir);
+        path = dir + "/quarvex.scores";
+    }
+
+    std::string dir;
+    std::string path;
+};
+
+// Each case loads a file from disk, offers one score, saves, and reads the
+// saved file back.
+TEST_F(HighScoreTable, LoadsOffersAndSavesTheTable) {
+    for (const TableCase& row : tableCases) {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(path);
+        if (row.file) {
+            writeFile(path, *row.file);
+        }
+
+        testing::internal::CaptureStderr();
+        loadHighScores();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(messages, row.file ? "" : fileErrorLine);
+        EXPECT_EQ(currentTable(), row.loaded);
+
+        const HighScore* const recordsBefore = highScores[0];
+        EXPECT_EQ(insertHighScore(row.offered), row.expectedPlace);
+        EXPECT_EQ(currentTable(), row.afterOffer);
+        EXPECT_EQ(highScores[0], recordsBefore);
+
+        testing::internal::CaptureStderr();
+        saveHighScores();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(readFile(path), fileTextOf(row.afterOffer));
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"quarvex.scores"});
+    }
+}
+
+TEST_F(HighScoreTable, FirstStartCreatesTenEmptyLines) {
+    testing::internal::CaptureStderr();
+    loadHighScores();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), fileErrorLine);
+    saveHighScores();
+    EXPECT_EQ(readFile(path),
+              "empty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\n");
+}
+
+TEST_F(HighScoreTable, SavingKeepsTheFilePermissions) {
+    writeFile(path, tenSorted);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    loadHighScores();
+    insertHighScore(777);
+    saveHighScores();
+    struct stat saved;
+    ASSERT_EQ(stat(path.c_str(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(path).substr(0, 12), "a 900\nb 800\n");
+}
+
+struct SaveFailure {
+    const char* label;
+    std::function<std::string(const std::string& scratch)> prepare;  // returns the program dir
+    std::function<void()> inChild;
+};
+
+// Root ignores permission bits, so each failure here is one the kernel really
+// enforces.
+const std::vector<SaveFailure> saveFailures = {
+    {"read-only filesystem", [](const std::string&) { return std::string("/proc"); }, [] {}},
+    {"directory that does not exist",
+     [](const std::string& scratch) { return scratch + "/missing"; }, [] {}},
+    {"write cut short by the file size limit",
+     [](const std::string& scratch) { return scratch; },
+     [] {
+         signal(SIGXFSZ, SIG_IGN);
+         // Room for the message that gtest captures in a file, not for the table.
+         const rlimit small = {1024, 1024};
+         setrlimit(RLIMIT_FSIZE, &small);
+     }},
+    {"old table cannot be replaced",
+     [](const std::string& scratch) {
+         std::filesystem::remove(scratch + "/quarvex.scores");
+         writeFile(scratch + "/quarvex.scores/kept", "kept");
+         return scratch;
+     },
+     [] {}},
+};
+
+TEST_F(HighScoreTable, FailedSaveLeavesTheOldFileAndNoLeftovers) {
+    std::vector<Entry> longNamed;
+    for (char letter = 'a'; letter < 'a' + highScoreCount; ++letter) {
+        longNamed.emplace_back(std::string(200, letter), 100);
+    }
+    const std::string oldTable = fileTextOf(longNamed);
+    for (const SaveFailure& failure : saveFailures) {
+        SCOPED_TRACE(failure.label);
+        const std::string scratch = makeScratchDir("highScoresFailure");
+        writeFile(scratch + "/quarvex.scores", oldTable);
+        setProgramDir(scratch);
+        loadHighScores();
+        ASSERT_EQ(insertHighScore(5000), 0);
+
+        const std::string programDir = failure.prepare(scratch);
+        const bool hasOldFile = std::filesystem::is_regular_file(programDir + "/quarvex.scores");
+        // Other processes come and go in /proc; only our own directory must stay as it was.
+        const bool insideScratch = programDir.rfind(scratch, 0) == 0 && std::filesystem::is_directory(programDir);
+        const std::vector<std::string> filesBefore = insideScratch ? filesIn(programDir) : std::vector<std::string>{};
+        setProgramDir(programDir);
+
+        EXPECT_EXIT(
+            {
+                failure.inChild();
+                saveHighScores();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^Error loading high score file progdir:quarvex\\.scores\n$");
+
+        if (hasOldFile) {
+            EXPECT_EQ(readFile(programDir + "/quarvex.scores"), oldTable);
+        }
+        if (std::filesystem::is_directory(programDir + "/quarvex.scores")) {
+            EXPECT_EQ(readFile(programDir + "/quarvex.scores/kept"), "kept");
+        }
+        if (insideScratch) {
+            EXPECT_EQ(filesIn(programDir), filesBefore);
+        }
+        EXPECT_FALSE(std::filesystem::exists(scratch + "/missing"));
+    }
+}
+
+}  // namespace
