@@ -1,0 +1,316 @@
+# Shared helpers of the end-to-end tests, sourced by every tests/e2e/test_*.sh.
+#
+# Each test gets its own copy of the game (binary and data directory) in a
+# scratch directory, so the score file the game writes beside itself is the
+# test's own, and its own Xvfb on a free display, so tests can run in
+# parallel. The game is driven with real XTEST key events and checked with
+# real screenshots. Everything started here is stopped by the exit trap.
+
+set -u -o pipefail
+
+E2E_FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+# A fixed clock makes srand(time(NULL)) repeat, and with it the level table
+# and every placement; "@" lets the clock run on from there.
+E2E_FAKETIME="@2026-01-01 00:00:00"
+
+# The X screen is larger than the game, so full screen is told apart from the
+# window: SDL centres its 640x480 picture in a black full-screen window.
+E2E_ROOT_W=800
+E2E_ROOT_H=600
+E2E_FULLSCREEN_X=$(((E2E_ROOT_W - 640) / 2))
+E2E_FULLSCREEN_Y=$(((E2E_ROOT_H - 480) / 2))
+
+# The game's own colours.
+E2E_WHITE='rgb(255,255,255)'
+E2E_CYAN='rgb(0,255,255)'
+E2E_ROW='rgb(255,100,100)'
+
+# ImageMagick's own convert, whatever else is first on the PATH.
+if [[ -x /usr/bin/convert ]]; then E2E_CONVERT=/usr/bin/convert; else E2E_CONVERT=convert; fi
+
+E2E_TMP=""
+E2E_GAME_DIR=""
+E2E_BIN=""
+E2E_DATA=""
+E2E_SCORES=""
+E2E_RUN_DIR=""
+E2E_XVFB_PID=""
+E2E_GAME_PID=""
+E2E_GAME_STATUS=""
+E2E_WID=""
+E2E_OUT=""
+E2E_ERR=""
+E2E_PASSED=0
+E2E_START_MS=0
+E2E_RUNS=0
+
+e2e_now_ms() {
+    local t=${EPOCHREALTIME/[.,]/}
+    echo $((t / 1000))
+}
+
+e2e_log() { printf '[%6.1fs] %s\n' "$(( $(e2e_now_ms) - E2E_START_MS ))e-3" "$*"; }
+
+# Stops the test with a message; the exit trap stops the processes and keeps
+# the scratch directory (screenshots, game output) for a look.
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n "$E2E_ERR" && -s "$E2E_ERR" ]]; then
+        echo "--- game error stream ($E2E_ERR):" >&2
+        tail -n 20 "$E2E_ERR" >&2
+    fi
+    exit 1
+}
+
+e2e_check() { # description command...
+    local what=$1
+    shift
+    "$@" || e2e_fail "$what"
+    e2e_log "ok: $what"
+}
+
+e2e_cleanup() {
+    local status=$?
+    if [[ -n "$E2E_GAME_PID" ]] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then
+        kill "$E2E_GAME_PID" 2>/dev/null
+        local i
+        for i in $(seq 20); do kill -0 "$E2E_GAME_PID" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$E2E_GAME_PID" 2>/dev/null
+        wait "$E2E_GAME_PID" 2>/dev/null
+    fi
+    if [[ -n "$E2E_XVFB_PID" ]] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        wait "$E2E_XVFB_PID" 2>/dev/null
+    fi
+    if [[ -n "$E2E_TMP" && -d "$E2E_TMP" ]]; then
+        if [[ $E2E_PASSED -eq 1 ]]; then
+            rm -rf "$E2E_TMP"
+        else
+            echo "scratch directory kept: $E2E_TMP" >&2
+        fi
+    fi
+    exit "$status"
+}
+
+# Sets up the test: a scratch directory, a copy of the game and an X server.
+# Argument: the path of the built quarvex binary.
+e2e_begin() {
+    local built=${1:-}
+    E2E_START_MS=$(e2e_now_ms)
+    [[ -n "$built" && -x "$built" ]] || { echo "usage: $0 <path to quarvex>" >&2; exit 2; }
+    local tool
+    for tool in Xvfb xdotool import compare "$E2E_CONVERT"; do
+        command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
+    done
+    [[ -r "$E2E_FAKETIME_LIB" ]] || { echo "missing $E2E_FAKETIME_LIB (libfaketime)" >&2; exit 2; }
+
+    E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quarvex-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT TERM
+
+    E2E_GAME_DIR=$E2E_TMP/game
+    mkdir -p "$E2E_GAME_DIR" "$E2E_TMP/cwd" "$E2E_TMP/shots"
+    cp "$built" "$E2E_GAME_DIR/quarvex"
+    cp -r "$(dirname "$built")/data" "$E2E_GAME_DIR/data" || e2e_fail "no data directory beside $built"
+    E2E_BIN=$E2E_GAME_DIR/quarvex
+    E2E_DATA=$E2E_GAME_DIR/data
+    E2E_SCORES=$E2E_GAME_DIR/quarvex.scores
+    # The game runs from elsewhere and must still find its data.
+    E2E_RUN_DIR=$E2E_TMP/cwd
+
+    e2e_start_xvfb
+}
+
+e2e_start_xvfb() {
+    local fdfile=$E2E_TMP/display
+    Xvfb -displayfd 3 -screen 0 "${E2E_ROOT_W}x${E2E_ROOT_H}x24" -nolisten tcp -noreset \
+        3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local deadline=$(($(e2e_now_ms) + 10000))
+    while [[ ! -s "$fdfile" ]]; do
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+        (($(e2e_now_ms) < deadline)) || e2e_fail "Xvfb gave no display number"
+        sleep 0.05
+    done
+    export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+    e2e_log "Xvfb on $DISPLAY"
+}
+
+# Starts the game in the background with a fixed clock. Extra arguments are
+# environment settings for the SDL drivers, e.g. SDL_AUDIODRIVER=disk.
+e2e_launch() {
+    E2E_RUNS=$((E2E_RUNS + 1))
+    E2E_OUT=$E2E_TMP/stdout.$E2E_RUNS
+    E2E_ERR=$E2E_TMP/stderr.$E2E_RUNS
+    E2E_GAME_STATUS=""
+    E2E_WID=""
+    (
+        cd "$E2E_RUN_DIR" &&
+            exec env SDL_AUDIODRIVER=dummy "$@" \
+                LD_PRELOAD="$E2E_FAKETIME_LIB" FAKETIME="$E2E_FAKETIME" \
+                "$E2E_BIN" >"$E2E_OUT" 2>"$E2E_ERR"
+    ) &
+    E2E_GAME_PID=$!
+}
+
+e2e_game_running() { [[ -n "$E2E_GAME_PID" ]] && kill -0 "$E2E_GAME_PID" 2>/dev/null; }
+
+# Waits for the game to end and sets E2E_GAME_STATUS.
+e2e_wait_exit() { # timeout_s
+    local deadline=$(($(e2e_now_ms) + $1 * 1000))
+    while e2e_game_running; do
+        (($(e2e_now_ms) < deadline)) || e2e_fail "the game did not end within $1 s"
+        sleep 0.05
+    done
+    wait "$E2E_GAME_PID"
+    E2E_GAME_STATUS=$?
+    E2E_GAME_PID=""
+}
+
+# Polls until the command succeeds; fails the test after the timeout or when
+# the game has gone away meanwhile.
+e2e_wait_until() { # timeout_s description command...
+    local timeout=$1 what=$2
+    shift 2
+    local deadline=$(($(e2e_now_ms) + timeout * 1000))
+    while :; do
+        "$@" && { e2e_log "ok: $what"; return 0; }
+        if [[ -n "$E2E_GAME_PID" ]] && ! e2e_game_running; then
+            e2e_fail "the game ended while waiting for: $what"
+        fi
+        (($(e2e_now_ms) < deadline)) || e2e_fail "timed out after ${timeout}s waiting for: $what"
+        sleep 0.1
+    done
+}
+
+e2e_find_window() {
+    E2E_WID=$(xdotool search --onlyvisible --name '^Quarvex$' 2>/dev/null | head -n 1)
+    [[ -n "$E2E_WID" ]]
+}
+
+# Waits for the window captioned "Quarvex" and gives it the keyboard focus
+# (there is no window manager to do it).
+e2e_wait_window() {
+    e2e_wait_until 20 'the window captioned "Quarvex"' e2e_find_window
+    e2e_focus
+}
+
+e2e_focus() {
+    xdotool mousemove --sync 320 240 >/dev/null 2>&1
+    xdotool windowfocus --sync "$E2E_WID" >/dev/null 2>&1 || e2e_fail "cannot focus window $E2E_WID"
+}
+
+# Real key events through XTEST, as a keyboard makes them.
+e2e_key() {
+    e2e_log "key $*"
+    xdotool key --delay 40 "$@" || e2e_fail "xdotool key $*"
+}
+e2e_keydown() { xdotool keydown "$1" || e2e_fail "xdotool keydown $1"; }
+e2e_keyup() { xdotool keyup "$1" || e2e_fail "xdotool keyup $1"; }
+
+# Screenshot of the game's 640x480 picture. Arguments: output file, and the
+# picture's place on the X screen (0 0 in a window, centred in full screen).
+e2e_shot() { # out.png [x y]
+    local out=$1 x=${2:-0} y=${3:-0}
+    import -silent -window root -crop "640x480+${x}+${y}" +repage "$out" ||
+        e2e_fail "screenshot failed"
+}
+
+# Screenshot of the whole X screen.
+e2e_root_shot() { import -silent -window root "$1" || e2e_fail "screenshot failed"; }
+
+# The measuring helpers leave their result in E2E_N (a number) or E2E_BOX, so
+# that a failure inside them stops the test instead of a command substitution.
+E2E_N=0
+E2E_BOX=""
+
+# Number of pixels that differ between two images of one size (AE metric).
+e2e_diff_count() { # a b [fuzz] [geometry]
+    local a=$1 b=$2 fuzz=${3:-2%} geom=${4:-}
+    local crop=()
+    [[ -n "$geom" ]] && crop=(-crop "$geom" +repage)
+    local pa=$E2E_TMP/diff-a.png pb=$E2E_TMP/diff-b.png
+    "$E2E_CONVERT" "$a" -alpha off "${crop[@]}" "$pa" && "$E2E_CONVERT" "$b" -alpha off "${crop[@]}" "$pb" ||
+        e2e_fail "cannot read $a or $b"
+    local out
+    out=$(compare -metric AE -fuzz "$fuzz" "$pa" "$pb" null: 2>&1)
+    [[ "$out" =~ ^[0-9.e+]+$ ]] || e2e_fail "compare $a $b: $out"
+    E2E_N=$(awk -v n="$out" 'BEGIN { printf "%d\n", n + 0.5 }')
+}
+
+e2e_measure() { # convert arguments..., ending in a -format that prints one number
+    local out
+    out=$("$E2E_CONVERT" "$@" info: 2>&1)
+    [[ "$out" =~ ^[0-9]+$ ]] || e2e_fail "convert $*: $out"
+    E2E_N=$out
+}
+
+# Pixels of one colour (within the fuzz) in a region of an image.
+e2e_count_colour() { # image geometry colour [fuzz]
+    local img=$1 geom=$2 colour=$3 fuzz=${4:-6%}
+    e2e_measure "$img" -alpha off -crop "$geom" +repage -fuzz "$fuzz" \
+        -fill black +opaque "$colour" -fill white -opaque "$colour" \
+        -colorspace gray -format '%[fx:round(mean*w*h)]'
+}
+
+# How many more pixels of a colour a region of the screenshot holds than the
+# same region of the playfield background: text drawn there, not stars.
+e2e_colour_excess() { # image geometry colour
+    e2e_count_colour "$E2E_DATA/starscape.png" "$2" "$3"
+    local on_background=$E2E_N
+    e2e_count_colour "$1" "$2" "$3"
+    E2E_N=$((E2E_N - on_background))
+}
+
+# Marks in white what differs from the background inside a region.
+e2e_object_mask() { # image geometry mask
+    "$E2E_CONVERT" "$1" -alpha off "$E2E_DATA/starscape.png" -alpha off \
+        -compose difference -composite -crop "$2" +repage -colorspace gray \
+        -threshold 12% "$3" || e2e_fail "cannot diff $1 against the background"
+}
+
+# Number of pixels inside a region that differ from the background.
+e2e_object_pixels() { # image geometry
+    local mask=$E2E_TMP/mask.png
+    e2e_object_mask "$1" "$2" "$mask"
+    e2e_measure "$mask" -format '%[fx:round(mean*w*h)]'
+}
+
+# Bounding box ("WxH+X+Y", in screen coordinates) of what differs from the
+# background inside a region; empty when the region shows only background.
+e2e_object_box() { # image geometry
+    local mask=$E2E_TMP/mask.png
+    E2E_BOX=""
+    e2e_object_mask "$1" "$2" "$mask"
+    e2e_measure "$mask" -format '%[fx:round(mean*w*h)]'
+    ((E2E_N > 0)) || return 0
+    local box
+    box=$("$E2E_CONVERT" "$mask" -format '%@' info:) || e2e_fail "cannot trim $mask"
+    [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fail "odd bounding box $box"
+    local rx=${2#*+}
+    local ry=${rx#*+}
+    rx=${rx%%+*}
+    E2E_BOX="${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+$((BASH_REMATCH[3] + rx))+$((BASH_REMATCH[4] + ry))"
+}
+
+# True when the screen (at the given place) shows the menu image.
+E2E_MENU_TOLERANCE=200
+e2e_menu_shown() { # [x y]
+    local shot=$E2E_TMP/poll.png
+    e2e_shot "$shot" "${1:-0}" "${2:-0}"
+    e2e_diff_count "$shot" "$E2E_DATA/mainmenu.png"
+    ((E2E_N <= E2E_MENU_TOLERANCE))
+}
+
+e2e_menu_gone() { ! e2e_menu_shown "$@"; }
+
+# The ten lines of a score file that holds only default entries.
+e2e_default_scores() {
+    local i
+    for i in $(seq 10); do echo "empty 0"; done
+}
+
+e2e_pass() {
+    E2E_PASSED=1
+    e2e_log "PASS $(basename "$0")"
+}

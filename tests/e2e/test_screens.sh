@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Start-up and the screens: menu, high-score table, full screen, play, pause,
+# back to the menu and quitting, with what the game leaves behind.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$@"
+shots=$E2E_TMP/shots
+
+rm -f "$E2E_SCORES"
+e2e_launch
+e2e_wait_window
+
+e2e_check 'the window is captioned exactly "Quarvex"' \
+    test "$(xdotool getwindowname "$E2E_WID")" = "Quarvex"
+geometry=$(xdotool getwindowgeometry "$E2E_WID")
+e2e_check "the window is 640x480 ($geometry)" grep -q 'Geometry: 640x480' <<<"$geometry"
+e2e_wait_until 10 "the menu image on screen" e2e_menu_shown
+
+# --- the high-score table and back -------------------------------------------
+table_shown() {
+    e2e_shot "$shots/table.png"
+    e2e_count_colour "$shots/table.png" 380x40+130+0 "$E2E_CYAN"
+    ((E2E_N >= 150))
+}
+e2e_key h
+e2e_wait_until 5 'the cyan title "Quarvex High Scores" at (130,0)' table_shown
+# Ten rows, one every 40 pixels from y 50, in the row colour.
+for row in $(seq 0 9); do
+    e2e_count_colour "$shots/table.png" "640x34+0+$((50 + 40 * row))" "$E2E_ROW"
+    e2e_check "row $row of the table drawn in (255,100,100) ($E2E_N pixels)" test "$E2E_N" -ge 40
+done
+e2e_count_colour "$shots/table.png" 640x480+0+0 "$E2E_ROW"
+rows_total=$E2E_N
+e2e_count_colour "$shots/table.png" 640x400+0+50 "$E2E_ROW"
+e2e_check "no row colour outside the ten rows" test "$E2E_N" -eq "$rows_total"
+# Default rows ("empty......0") are short: the right part is bare background.
+e2e_diff_count "$shots/table.png" "$E2E_DATA/starscape.png" 2% 200x430+440+50
+e2e_check "the table stands on the playfield background ($E2E_N stray pixels)" test "$E2E_N" -le 20
+
+e2e_key space
+e2e_wait_until 5 "another key returns to the menu" e2e_menu_shown
+
+# --- full screen --------------------------------------------------------------
+e2e_key f
+e2e_wait_until 5 "F: the menu centred on the full screen" \
+    e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+e2e_root_shot "$shots/fullscreen.png"
+e2e_count_colour "$shots/fullscreen.png" "${E2E_ROOT_W}x${E2E_FULLSCREEN_Y}+0+0" 'rgb(0,0,0)' 1%
+e2e_check "F: black around the picture, no window left at the corner" \
+    test "$E2E_N" -eq $((E2E_ROOT_W * E2E_FULLSCREEN_Y))
+fullscreen_table_shown() {
+    e2e_shot "$shots/table-full.png" "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+    e2e_count_colour "$shots/table-full.png" 380x40+130+0 "$E2E_CYAN"
+    ((E2E_N >= 150))
+}
+e2e_key h
+e2e_wait_until 5 "the game answers keys in full screen (H shows the table)" fullscreen_table_shown
+e2e_key Escape
+e2e_wait_until 5 "back to the menu in full screen" \
+    e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+e2e_key f
+e2e_focus
+e2e_wait_until 5 "F again: the menu in the window at the corner" e2e_menu_shown
+
+# --- play ---------------------------------------------------------------------
+splash_shown() {
+    e2e_shot "$shots/splash.png"
+    # Upper half of "Level 1" at (250,210), above the ship at (320,240).
+    e2e_colour_excess "$shots/splash.png" 160x28+250+211 "$E2E_WHITE"
+    ((E2E_N >= 120))
+}
+hud_shown() {
+    e2e_shot "$shots/play.png"
+    e2e_colour_excess "$shots/play.png" 150x22+0+0 "$E2E_WHITE"
+    local health=$E2E_N
+    e2e_colour_excess "$shots/play.png" 150x22+490+0 "$E2E_WHITE"
+    ((health >= 40 && E2E_N >= 40))
+}
+e2e_key s
+e2e_wait_until 10 "S: the menu image goes away" e2e_menu_gone
+e2e_wait_until 10 'the "Level 1" splash in white at (250,210)' splash_shown
+e2e_wait_until 10 "play: the HUD texts in the top band" hud_shown
+e2e_colour_excess "$shots/play.png" 160x28+250+211 "$E2E_WHITE"
+e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
+
+screen_changes() { # seconds
+    e2e_shot "$shots/change-a.png"
+    sleep "$1"
+    e2e_shot "$shots/change-b.png"
+    e2e_diff_count "$shots/change-a.png" "$shots/change-b.png" 0
+    ((E2E_N > 0))
+}
+e2e_check "the screen changes while the game runs" screen_changes 0.5
+
+e2e_key p
+sleep 0.3 # the frame under way when P arrived may still flip
+e2e_check "P: the screen stops changing" eval '! screen_changes 1'
+e2e_key p
+e2e_wait_until 5 "P again: the game runs on" screen_changes 0.3
+
+e2e_key q
+e2e_wait_until 10 "Q in play returns to the menu" e2e_menu_shown
+
+# --- quitting -----------------------------------------------------------------
+e2e_key q
+e2e_wait_exit 10
+e2e_check "Q in the menu ends the game with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+e2e_check "the score file beside the game holds ten lines \"empty 0\"" \
+    cmp -s "$E2E_SCORES" <(e2e_default_scores)
+e2e_check "standard output is exactly \"Joysticks found: 0\"" \
+    cmp -s "$E2E_OUT" <(printf 'Joysticks found: 0\n')
+e2e_check "nothing is written beside the working directory" test -z "$(ls -A "$E2E_RUN_DIR")"
+e2e_pass
