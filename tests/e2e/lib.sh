@@ -293,6 +293,22 @@ e2e_object_box() { # image geometry
     E2E_BOX="${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+$((BASH_REMATCH[3] + rx))+$((BASH_REMATCH[4] + ry))"
 }
 
+# Where a small picture (e.g. the ship cut from an earlier screenshot) best
+# matches inside a region: E2E_BOX = "X Y" in screen coordinates, E2E_N = the
+# mismatch, normalised RMSE in thousandths (0 is a perfect match).
+e2e_find_picture() { # image geometry picture
+    local region=$E2E_TMP/search.png
+    "$E2E_CONVERT" "$1" -alpha off -crop "$2" +repage "$region" || e2e_fail "cannot crop $1"
+    local out
+    out=$(compare -metric RMSE -subimage-search "$region" "$3" null: 2>&1)
+    [[ "$out" =~ \(([0-9.e+-]+)\)\ @\ ([0-9]+),([0-9]+) ]] || e2e_fail "cannot search $1: $out"
+    local rx=${2#*+}
+    local ry=${rx#*+}
+    rx=${rx%%+*}
+    E2E_BOX="$((BASH_REMATCH[2] + rx)) $((BASH_REMATCH[3] + ry))"
+    E2E_N=$(awk -v n="${BASH_REMATCH[1]}" 'BEGIN { printf "%d\n", n * 1000 + 0.5 }')
+}
+
 # True when the screen (at the given place) shows the menu image.
 E2E_MENU_TOLERANCE=200
 e2e_menu_shown() { # [x y]
@@ -303,6 +319,53 @@ e2e_menu_shown() { # [x y]
 }
 
 e2e_menu_gone() { ! e2e_menu_shown "$@"; }
+
+# --- the game's screens, as the tests poll for them ---------------------------
+# Each takes its screenshot into $E2E_TMP/shots/<name>.png for later checks.
+
+# The high-score table: the cyan title "Quarvex High Scores" at (130,0).
+e2e_table_shown() { # [x y]
+    local shot=$E2E_TMP/shots/table.png
+    e2e_shot "$shot" "${1:-0}" "${2:-0}"
+    e2e_count_colour "$shot" 380x40+130+0 "$E2E_CYAN"
+    ((E2E_N >= 150))
+}
+
+# The level splash: white text at (250,210). Only its upper part is looked
+# at, above the ship that stands at (320,240).
+e2e_splash_shown() {
+    local shot=$E2E_TMP/shots/splash.png
+    e2e_shot "$shot"
+    e2e_colour_excess "$shot" 160x28+250+211 "$E2E_WHITE"
+    ((E2E_N >= 120))
+}
+
+# Play: the health text at (0,0) and the score text at (490,0) in white.
+e2e_hud_shown() {
+    local shot=$E2E_TMP/shots/play.png
+    e2e_shot "$shot"
+    e2e_colour_excess "$shot" 150x22+0+0 "$E2E_WHITE"
+    local health=$E2E_N
+    e2e_colour_excess "$shot" 150x22+490+0 "$E2E_WHITE"
+    ((health >= 40 && E2E_N >= 40))
+}
+
+# True when two screenshots some time apart differ.
+e2e_screen_changes() { # seconds
+    e2e_shot "$E2E_TMP/shots/change-a.png"
+    sleep "$1"
+    e2e_shot "$E2E_TMP/shots/change-b.png"
+    e2e_diff_count "$E2E_TMP/shots/change-a.png" "$E2E_TMP/shots/change-b.png" 0
+    ((E2E_N > 0))
+}
+
+# From the menu into play: S, the "Level 1" splash, then the first frames.
+e2e_start_play() {
+    e2e_key s
+    e2e_wait_until 10 "S: the menu image goes away" e2e_menu_gone
+    e2e_wait_until 10 'the "Level 1" splash in white at (250,210)' e2e_splash_shown
+    e2e_wait_until 10 "play: the HUD texts in the top band" e2e_hud_shown
+}
 
 # The ten lines of a score file that holds only default entries.
 e2e_default_scores() {

@@ -21,7 +21,7 @@ for case in "${cases[@]}"; do
     e2e_log "--- without data/$missing"
     rm -rf "$E2E_DATA" "$E2E_SCORES"
     cp -r "$pristine" "$E2E_DATA"
-    rm "$E2E_DATA/$missing"
+    rm "$E2E_DATA/$missing" || e2e_fail "the data directory lacks $missing"
 
     e2e_launch
     e2e_wait_exit 15

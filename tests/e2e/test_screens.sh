@@ -16,14 +16,8 @@ e2e_check "the window is 640x480 ($geometry)" grep -q 'Geometry: 640x480' <<<"$g
 e2e_wait_until 10 "the menu image on screen" e2e_menu_shown
 
 # --- the high-score table and back -------------------------------------------
-table_shown() {
-    e2e_shot "$shots/table.png"
-    e2e_count_colour "$shots/table.png" 380x40+130+0 "$E2E_CYAN"
-    ((E2E_N >= 150))
-}
 e2e_key h
-e2e_wait_until 5 'the cyan title "Quarvex High Scores" at (130,0)' table_shown
-# Ten rows, one every 40 pixels from y 50, in the row colour.
+e2e_wait_until 5 'the cyan title "Quarvex High Scores" at (130,0)' e2e_table_shown
 for row in $(seq 0 9); do
     e2e_count_colour "$shots/table.png" "640x34+0+$((50 + 40 * row))" "$E2E_ROW"
     e2e_check "row $row of the table drawn in (255,100,100) ($E2E_N pixels)" test "$E2E_N" -ge 40
@@ -47,13 +41,9 @@ e2e_root_shot "$shots/fullscreen.png"
 e2e_count_colour "$shots/fullscreen.png" "${E2E_ROOT_W}x${E2E_FULLSCREEN_Y}+0+0" 'rgb(0,0,0)' 1%
 e2e_check "F: black around the picture, no window left at the corner" \
     test "$E2E_N" -eq $((E2E_ROOT_W * E2E_FULLSCREEN_Y))
-fullscreen_table_shown() {
-    e2e_shot "$shots/table-full.png" "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
-    e2e_count_colour "$shots/table-full.png" 380x40+130+0 "$E2E_CYAN"
-    ((E2E_N >= 150))
-}
 e2e_key h
-e2e_wait_until 5 "the game answers keys in full screen (H shows the table)" fullscreen_table_shown
+e2e_wait_until 5 "the game answers keys in full screen (H shows the table)" \
+    e2e_table_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
 e2e_key Escape
 e2e_wait_until 5 "back to the menu in full screen" \
     e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
@@ -62,40 +52,17 @@ e2e_focus
 e2e_wait_until 5 "F again: the menu in the window at the corner" e2e_menu_shown
 
 # --- play ---------------------------------------------------------------------
-splash_shown() {
-    e2e_shot "$shots/splash.png"
-    # Upper half of "Level 1" at (250,210), above the ship at (320,240).
-    e2e_colour_excess "$shots/splash.png" 160x28+250+211 "$E2E_WHITE"
-    ((E2E_N >= 120))
-}
-hud_shown() {
-    e2e_shot "$shots/play.png"
-    e2e_colour_excess "$shots/play.png" 150x22+0+0 "$E2E_WHITE"
-    local health=$E2E_N
-    e2e_colour_excess "$shots/play.png" 150x22+490+0 "$E2E_WHITE"
-    ((health >= 40 && E2E_N >= 40))
-}
-e2e_key s
-e2e_wait_until 10 "S: the menu image goes away" e2e_menu_gone
-e2e_wait_until 10 'the "Level 1" splash in white at (250,210)' splash_shown
-e2e_wait_until 10 "play: the HUD texts in the top band" hud_shown
+e2e_start_play
 e2e_colour_excess "$shots/play.png" 160x28+250+211 "$E2E_WHITE"
 e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
 
-screen_changes() { # seconds
-    e2e_shot "$shots/change-a.png"
-    sleep "$1"
-    e2e_shot "$shots/change-b.png"
-    e2e_diff_count "$shots/change-a.png" "$shots/change-b.png" 0
-    ((E2E_N > 0))
-}
-e2e_check "the screen changes while the game runs" screen_changes 0.5
+e2e_check "the screen changes while the game runs" e2e_screen_changes 0.5
 
 e2e_key p
 sleep 0.3 # the frame under way when P arrived may still flip
-e2e_check "P: the screen stops changing" eval '! screen_changes 1'
+e2e_check "P: the screen stops changing" eval '! e2e_screen_changes 1'
 e2e_key p
-e2e_wait_until 5 "P again: the game runs on" screen_changes 0.3
+e2e_wait_until 5 "P again: the game runs on" e2e_screen_changes 0.3
 
 e2e_key q
 e2e_wait_until 10 "Q in play returns to the menu" e2e_menu_shown

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Flying the ship with real keys: H without the hyperspace bonus leaves it
+# where it is, a held Up thrusts it up the screen.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$@"
+shots=$E2E_TMP/shots
+
+e2e_launch
+e2e_wait_window
+e2e_wait_until 10 "the menu on screen" e2e_menu_shown
+e2e_start_play
+
+# Every level starts with the ship at rest at (320,240), facing up.
+start_place=40x40+320+240
+ship=$E2E_TMP/ship.png
+e2e_object_pixels "$shots/play.png" "$start_place"
+ship_pixels=$E2E_N
+e2e_check "the ship is drawn at its start place ($ship_pixels pixels)" test "$ship_pixels" -ge 150
+"$E2E_CONVERT" "$shots/play.png" -crop "$start_place" +repage "$ship"
+
+# The ship's place within a band around its column (the thrust is straight up).
+band=80x480+300+0
+locate_ship() { # screenshot
+    e2e_find_picture "$1" "$band" "$ship"
+    e2e_log "ship found at $E2E_BOX (mismatch $E2E_N/1000)"
+    ((E2E_N <= 120)) || e2e_fail "no ship found in $1"
+}
+
+# --- H without the hyperspace bonus -------------------------------------------
+e2e_key h
+sleep 0.5
+e2e_key p
+sleep 0.3
+e2e_shot "$shots/after-h.png"
+locate_ship "$shots/after-h.png"
+e2e_check "H without the bonus leaves the ship at (320,240)" test "$E2E_BOX" = "320 240"
+e2e_check "H in play does not open the high-score table" eval '! e2e_table_shown'
+e2e_key p
+
+# --- a held Up thrusts the ship up ----------------------------------------------
+e2e_keydown Up
+sleep 0.35
+e2e_keyup Up
+e2e_key p # freeze it for the look
+sleep 0.3
+e2e_shot "$shots/after-up.png"
+locate_ship "$shots/after-up.png"
+read -r x y <<<"$E2E_BOX"
+e2e_check "Up moved the ship up the screen (now at y $y)" test "$y" -le 220
+e2e_check "straight up: the ship kept its column (x $x)" test "$x" -eq 320
+e2e_object_pixels "$shots/after-up.png" "$start_place"
+e2e_check "the start place is left to the background ($E2E_N pixels there)" \
+    test "$E2E_N" -le $((ship_pixels / 4))
+e2e_check "the ship does not move while paused" eval '! e2e_screen_changes 0.5'
+
+# Without friction the ship drifts on after the key is released.
+e2e_key p
+sleep 0.2
+e2e_key p
+sleep 0.3
+e2e_shot "$shots/drift.png"
+locate_ship "$shots/drift.png"
+read -r x2 y2 <<<"$E2E_BOX"
+e2e_check "after the release it drifts on (from y $y to y $y2)" test "$y2" -ne "$y"
+
+e2e_key p q
+e2e_wait_until 10 "Q returns to the menu" e2e_menu_shown
+e2e_key q
+e2e_wait_exit 10
+e2e_check "the game ends with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+e2e_pass

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# A whole game, played with real keys on a fixed clock: the splash, the HUD,
+# a shot, a pause, then the aliens win; GAME OVER, the high score, the table
+# on screen and in the file, and the file read back by the next run.
+#
+# Set QUARVEX_E2E_SCREENSHOT=<file> to keep a screenshot of the play.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$@"
+shots=$E2E_TMP/shots
+
+# Ten negative scores: whatever the game reaches enters at the top.
+names=(a b c d e f g h i j)
+for i in $(seq 0 9); do echo "${names[i]} -$((i + 1))"; done >"$E2E_SCORES"
+
+e2e_launch
+e2e_wait_window
+e2e_wait_until 10 "the menu on screen" e2e_menu_shown
+e2e_key h
+e2e_wait_until 5 "the table read from the file" e2e_table_shown
+cp "$shots/table.png" "$shots/table-before.png"
+e2e_key Escape
+e2e_wait_until 5 "back to the menu" e2e_menu_shown
+
+# --- play -----------------------------------------------------------------------
+e2e_start_play
+cp "$shots/play.png" "$shots/hud-start.png"
+health_text=150x22+0+0
+
+# A shot: the bullet leaves the ship's middle (339,259) straight up.
+above_ship=16x208+331+30
+e2e_key p
+sleep 0.3
+e2e_shot "$shots/before-fire.png"
+e2e_object_pixels "$shots/before-fire.png" "$above_ship"
+before=$E2E_N
+e2e_key p space
+sleep 0.25
+e2e_key p
+sleep 0.3
+e2e_shot "$shots/after-fire.png"
+e2e_object_pixels "$shots/after-fire.png" "$above_ship"
+e2e_check "Space: a bullet flies up from the ship ($before, then $E2E_N pixels above it)" \
+    test "$E2E_N" -ge $((before + 8))
+
+# The shot was taken in a pause: the screen holds still until P again.
+e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
+e2e_key p
+e2e_wait_until 5 "resumed: the game runs on" e2e_screen_changes 0.3
+
+# A picture of the play: ship, aliens and the HUD.
+sleep 2
+e2e_wait_until 5 "the HUD during play" e2e_hud_shown
+cp "$shots/play.png" "$shots/in-play.png"
+e2e_object_pixels "$shots/in-play.png" 640x420+0+30
+e2e_check "ship and aliens on the playfield ($E2E_N pixels)" test "$E2E_N" -ge 1500
+if [[ -n "${QUARVEX_E2E_SCREENSHOT:-}" ]]; then
+    cp "$shots/in-play.png" "$QUARVEX_E2E_SCREENSHOT"
+    e2e_log "play screenshot kept as $QUARVEX_E2E_SCREENSHOT"
+fi
+
+# --- the aliens win ---------------------------------------------------------------
+# No more input. Each hit costs health, shown in the HUD, until GAME OVER: white
+# text at (205,200) on the bare background, the HUD gone.
+health_changed=0
+game_over_shown() {
+    local shot=$shots/game-over.png
+    e2e_shot "$shot"
+    e2e_colour_excess "$shot" 270x50+205+200 "$E2E_WHITE"
+    if ((E2E_N >= 300)); then
+        e2e_diff_count "$shot" "$E2E_DATA/starscape.png" 2% 640x30+0+0
+        ((E2E_N <= 5)) && return 0
+    fi
+    if ((health_changed == 0)); then
+        e2e_diff_count "$shots/hud-start.png" "$shot" 2% "$health_text"
+        ((E2E_N > 20)) && health_changed=1 && e2e_log "the health text has changed"
+    fi
+    return 1
+}
+e2e_wait_until 90 '"GAME OVER" in white at (205,200), the HUD gone' game_over_shown
+e2e_check "the health text changed during the game" test "$health_changed" -eq 1
+
+high_score_shown() {
+    local shot=$shots/high-score.png
+    e2e_shot "$shot"
+    e2e_colour_excess "$shot" 280x24+195+300 "$E2E_WHITE"
+    local message=$E2E_N
+    e2e_colour_excess "$shot" 270x50+205+200 "$E2E_WHITE"
+    ((message >= 100 && E2E_N >= 300))
+}
+e2e_wait_until 10 '"You have achieved a high score!" in white at (195,300) below GAME OVER' \
+    high_score_shown
+e2e_wait_until 15 "the game returns to the menu" e2e_menu_shown
+
+# --- the table after the game -----------------------------------------------------
+e2e_key h
+e2e_wait_until 5 "the table after the game" e2e_table_shown
+cp "$shots/table.png" "$shots/table-after.png"
+e2e_diff_count "$shots/table-before.png" "$shots/table-after.png" 2% 640x34+0+50
+e2e_check "the top row shows the new score" test "$E2E_N" -gt 0
+e2e_diff_count "$shots/table-before.png" "$shots/table-after.png" 2% 640x30+0+0
+e2e_check "the title stays as it was" test "$E2E_N" -eq 0
+e2e_key Escape
+e2e_wait_until 5 "back to the menu" e2e_menu_shown
+e2e_key q
+e2e_wait_exit 10
+e2e_check "Q ends the game with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+
+# The file: the new score at the top beside the name that was there, the old
+# scores one place down, every name where it was.
+mapfile -t lines <"$E2E_SCORES"
+e2e_log "score file: ${lines[*]}"
+e2e_check "the score file holds ten lines" test "${#lines[@]}" -eq 10
+e2e_check "its first line is \"a\" and the score reached (${lines[0]})" \
+    eval '[[ "${lines[0]}" =~ ^a\ (0|[1-9][0-9]*)$ ]]'
+for i in $(seq 1 9); do
+    e2e_check "line $((i + 1)) is \"${names[i]} -$i\"" test "${lines[i]}" = "${names[i]} -$i"
+done
+
+# The next run reads the file back and shows the very same table.
+e2e_launch
+e2e_wait_window
+e2e_wait_until 10 "the menu of the next run" e2e_menu_shown
+e2e_key h
+e2e_wait_until 5 "the table of the next run" e2e_table_shown
+e2e_diff_count "$shots/table-after.png" "$shots/table.png" 0
+e2e_check "the next run shows the table the last one showed ($E2E_N pixels differ)" test "$E2E_N" -eq 0
+e2e_key Escape q
+e2e_wait_exit 10
+e2e_check "the next run ends with status 0" test "$E2E_GAME_STATUS" -eq 0
+e2e_pass
