@@ -1,0 +1,109 @@
+#include <cmath>
+
+#include "spriteArt.h"
+
+namespace {
+constexpr Rgb hullFill{0.06, 0.13, 0.28};
+constexpr Rgb hullLine{0.30, 0.88, 1.00};
+constexpr Rgb hullCore{0.80, 0.98, 1.00};
+constexpr Rgb cockpitGlass{0.95, 1.00, 1.00};
+constexpr Rgb navLight{1.00, 0.55, 0.20};
+constexpr Rgb flameOuter{1.00, 0.42, 0.10};
+constexpr Rgb flameInner{1.00, 0.92, 0.55};
+
+// The hull points right with its centre on the canvas centre: the nose is
+// long and the tail notched, so the facing reads at a glance.
+constexpr double hull[] = {15.0, 0.0,  4.0,  -4.5, -3.0, -5.5, -10.0, -12.0, -6.5,
+                           -3.0, -6.5, 3.0,  -10.0, 12.0, -3.0, 5.5,  4.0,   4.5};
+constexpr int hullPoints = 9;
+
+void hullShape(cairo_t* cr) {
+    polygonPath(cr, hull, hullPoints);
+}
+
+void drawFlame(const Canvas& canvas) {
+    auto outer = [](cairo_t* cr) {
+        cairo_move_to(cr, -6.0, -3.2);
+        cairo_curve_to(cr, -11.0, -3.6, -15.0, -1.5, -18.5, 0.0);
+        cairo_curve_to(cr, -15.0, 1.5, -11.0, 3.6, -6.0, 3.2);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    };
+    auto inner = [](cairo_t* cr) {
+        cairo_move_to(cr, -6.0, -1.6);
+        cairo_curve_to(cr, -9.0, -1.8, -11.5, -0.8, -14.0, 0.0);
+        cairo_curve_to(cr, -11.5, 0.8, -9.0, 1.8, -6.0, 1.6);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    };
+    addGlow(canvas, outer, flameOuter, 2.5, 1.3);
+    drawShape(canvas, outer, flameOuter, 0.9);
+    drawShape(canvas, inner, flameInner);
+}
+
+void drawShip(const Canvas& canvas, int frame, bool thrusting) {
+    cairo_t* cr = canvas.cr();
+    cairo_save(cr);
+    faceAlong(cr, canvas, frame * degreesPerFrame);
+    drawShipLook(canvas, thrusting);
+    cairo_restore(cr);
+}
+}  // namespace
+
+void drawShipLook(const Canvas& canvas, bool thrusting) {
+    if (thrusting) drawFlame(canvas);
+
+    auto outline = [](cairo_t* c) {
+        hullShape(c);
+        cairo_set_line_width(c, 1.6);
+        cairo_set_line_join(c, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(c);
+    };
+    addGlow(canvas, outline, hullLine, 2.5, 1.4);
+    drawShape(canvas, [](cairo_t* c) { hullShape(c); cairo_fill(c); }, hullFill);
+    // A lighter spine down the hull gives it some body.
+    drawShape(canvas, [](cairo_t* c) {
+        const double spine[] = {12.0, 0.0, -3.0, -2.8, -5.0, 0.0, -3.0, 2.8};
+        polygonPath(c, spine, 4);
+        cairo_fill(c);
+    }, mix(hullFill, hullLine, 0.25));
+    drawShape(canvas, outline, hullLine);
+    drawShape(canvas, [](cairo_t* c) {
+        hullShape(c);
+        cairo_set_line_width(c, 0.6);
+        cairo_stroke(c);
+    }, hullCore, 0.8);
+
+    auto cockpit = [](cairo_t* c) {
+        cairo_save(c);
+        cairo_translate(c, 5.0, 0.0);
+        cairo_scale(c, 3.6, 1.9);
+        circlePath(c, 0, 0, 1.0);
+        cairo_restore(c);
+        cairo_fill(c);
+    };
+    addGlow(canvas, cockpit, hullLine, 2.0, 1.0);
+    drawShape(canvas, cockpit, cockpitGlass);
+
+    auto lights = [](cairo_t* c) {
+        circlePath(c, -8.8, -10.2, 1.3);
+        circlePath(c, -8.8, 10.2, 1.3);
+        cairo_fill(c);
+    };
+    addGlow(canvas, lights, navLight, 1.5, 1.2);
+    drawShape(canvas, lights, navLight);
+}
+
+void faceAlong(cairo_t* cr, const Canvas& canvas, double degrees) {
+    cairo_translate(cr, canvas.width() / 2.0, canvas.height() / 2.0);
+    // Cairo turns clockwise on the screen for positive angles.
+    cairo_rotate(cr, -degrees * M_PI / 180.0);
+}
+
+void drawShipFrame(const Canvas& canvas, int frame, int) {
+    drawShip(canvas, frame, false);
+}
+
+void drawThrustShipFrame(const Canvas& canvas, int frame, int) {
+    drawShip(canvas, frame, true);
+}
