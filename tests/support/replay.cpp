@@ -1,0 +1,374 @@
+#include "support/replay.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "assets/SpriteSet.h"
+#include "assets/progdir.h"
+#include "assets/resources.h"
+#include "game/levelTable.h"
+#include "game/levels.h"
+#include "game/mainLoop.h"
+#include "game/pacing.h"
+#include "game/world.h"
+#include "objects/Alien.h"
+#include "objects/Bonus.h"
+#include "objects/Bullet.h"
+#include "objects/Ship.h"
+#include "scores/highScores.h"
+#include "support/sdlTestEnvironment.h"
+
+namespace {
+constexpr unsigned fixtureSeed = 20240601;
+constexpr int quietFireCountdown = 1000000;
+
+const std::string gameFont = std::string(QUARVEX_BUILD_DIR) + "/data/VeraBI.ttf";
+
+SDL_Surface* plainSurface(int w, int h, Uint32 rgb) {
+    SDL_Surface* raw = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0);
+    SDL_FillRect(raw, nullptr, SDL_MapRGB(raw->format, (rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
+    return raw;
+}
+
+SDL_Surface* plainDisplaySurface(int w, int h, Uint32 rgb) {
+    SDL_Surface* raw = plainSurface(w, h, rgb);
+    SDL_Surface* converted = SDL_DisplayFormat(raw);
+    SDL_FreeSurface(raw);
+    return converted;
+}
+
+// One kind: a single plain BMP listed as often as the kind needs frames.
+void writeSpriteKind(const std::string& progdir, const std::string& kind, int frames, int w, int h, Uint32 rgb) {
+    const std::string dir = progdir + "/data/sprites/" + kind;
+    std::filesystem::create_directories(dir);
+    SDL_Surface* image = plainSurface(w, h, rgb);
+    SDL_SaveBMP(image, (dir + "/plain.bmp").c_str());
+    SDL_FreeSurface(image);
+    std::string info = std::to_string(frames) + "\n" + std::to_string(w) + "\n" + std::to_string(h) + "\n";
+    for (int k = 0; k < frames; ++k) {
+        info += "plain.bmp\n";
+    }
+    writeFile(dir + "/info", info);
+}
+
+void writeScoreFile(const std::string& progdir, const std::vector<int>& scores) {
+    std::string text;
+    for (size_t i = 0; i < scores.size(); ++i) {
+        text += "player" + std::to_string(i) + " " + std::to_string(scores[i]) + "\n";
+    }
+    writeFile(progdir + "/quarvex.scores", text);
+}
+
+template <typename T>
+void deleteSlot(T*& slot) {
+    delete slot;
+    slot = nullptr;
+}
+
+void freeSurface(SDL_Surface*& surface) {
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+}
+
+void closeFonts() {
+    for (TTF_Font** font : {&smallFont, &mediumFont, &largeFont}) {
+        TTF_CloseFont(*font);
+        *font = nullptr;
+    }
+    TTF_Quit();
+}
+
+void discardEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+    }
+}
+
+const std::vector<int> zeroTable(highScoreCount, 0);
+}  // namespace
+
+PlayWorld::PlayWorld(const std::string& scratchName) {
+    openTestScreen();
+    discardEvents();
+    progdir = makeScratchDir(scratchName);
+    setProgramDir(progdir);
+    soundEnabled = false;
+    delaysEnabled = false;
+
+    using namespace fixture;
+    writeSpriteKind(progdir, "ship", 60, shipSize, shipSize, shipColour);
+    writeSpriteKind(progdir, "thrustship", 60, shipSize, shipSize, thrustShipColour);
+    writeSpriteKind(progdir, "bullet", 1, bulletSize, bulletSize, bulletColour);
+    writeSpriteKind(progdir, "alien", 61, alienSize, alienSize, alienColour);
+    writeSpriteKind(progdir, "dumbalien", 61, alienSize, alienSize, dumbAlienColour);
+    writeSpriteKind(progdir, "alienbullet", 1, bulletSize, bulletSize, alienBulletColour);
+    writeSpriteKind(progdir, "healthbonus", 1, bonusSize, bonusSize, healthBonusColour);
+    writeSpriteKind(progdir, "shootbonus", 1, bonusSize, bonusSize, shootBonusColour);
+    writeSpriteKind(progdir, "hyperbonus", 1, bonusSize, bonusSize, hyperBonusColour);
+    std::filesystem::copy_file(gameFont, progdir + "/data/VeraBI.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+
+    loadFonts();
+    shipSet = new SpriteSet("ship", screen);
+    thrustShipSet = new SpriteSet("thrustship", screen);
+    bulletSet = new SpriteSet("bullet", screen);
+    alienSet = new SpriteSet("alien", screen);
+    dumbAlienSet = new SpriteSet("dumbalien", screen);
+    alienBulletSet = new SpriteSet("alienbullet", screen);
+    healthBonusSet = new SpriteSet("healthbonus", screen);
+    shootBonusSet = new SpriteSet("shootbonus", screen);
+    hyperBonusSet = new SpriteSet("hyperbonus", screen);
+
+    background = plainDisplaySurface(640, 480, backgroundColour);
+    shotIcon = plainDisplaySurface(iconSize, iconSize, shotIconColour);
+    hyperIcon = plainDisplaySurface(iconSize, iconSize, hyperIconColour);
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+
+    loadScoreTable(zeroTable);
+
+    ship = new Ship(shipSet, thrustShipSet, screen, background, 0, 0.0f, 0.0f);
+    std::srand(fixtureSeed);
+    buildLevelTable();
+    levelNumber = 1;
+    gameState = Playing;
+    upHeld = downHeld = leftHeld = rightHeld = false;
+    hyperspaceJumped = false;
+}
+
+PlayWorld::~PlayWorld() {
+    for (Bullet*& slot : playerBullets) deleteSlot(slot);
+    for (Bullet*& slot : alienBullets) deleteSlot(slot);
+    for (Alien*& slot : aliens) deleteSlot(slot);
+    aliens.clear();
+    deleteSlot(healthBonus);
+    deleteSlot(shootBonus);
+    deleteSlot(hyperBonus);
+    deleteSlot(ship);
+    for (SpriteSet** set : {&shipSet, &thrustShipSet, &bulletSet, &alienSet, &dumbAlienSet, &alienBulletSet,
+                            &healthBonusSet, &shootBonusSet, &hyperBonusSet}) {
+        deleteSlot(*set);
+    }
+    freeSurface(background);
+    freeSurface(shotIcon);
+    freeSurface(hyperIcon);
+    closeFonts();
+    discardEvents();
+    setProgramDir(QUARVEX_BUILD_DIR);
+}
+
+Alien* PlayWorld::putAlien(size_t slot, int x, int y) {
+    if (aliens.size() <= slot) {
+        aliens.resize(slot + 1, nullptr);
+    }
+    delete aliens[slot];
+    Alien* alien = new Alien(alienSet, dumbAlienSet, screen, background, 0, 1.0f, 1.0f);
+    alien->setX(x);
+    alien->setY(y);
+    alien->setShotSet(alienBulletSet);
+    alien->setFireCountdown(quietFireCountdown);
+    aliens[slot] = alien;
+    return alien;
+}
+
+namespace {
+Bullet* putBullet(Bullet*& slot, SpriteSet* set, int x, int y, int direction) {
+    delete slot;
+    slot = new Bullet(set, screen, background, 0, 9.0f, 9.0f);
+    slot->setX(x);
+    slot->setY(y);
+    slot->setDirection(direction);
+    return slot;
+}
+}  // namespace
+
+Bullet* PlayWorld::putPlayerBullet(int slot, int x, int y, int direction) {
+    return putBullet(playerBullets[slot], bulletSet, x, y, direction);
+}
+
+Bullet* PlayWorld::putAlienBullet(int slot, int x, int y, int direction) {
+    return putBullet(alienBullets[slot], alienBulletSet, x, y, direction);
+}
+
+Bonus* PlayWorld::putBonus(Bonus*& slot, SpriteSet* set, int x, int y) {
+    delete slot;
+    slot = new Bonus(set, screen, background, 0, 8.0f, 8.0f);
+    slot->setX(x);
+    slot->setY(y);
+    return slot;
+}
+
+void PlayWorld::loadScoreTable(const std::vector<int>& scores) {
+    writeScoreFile(progdir, scores);
+    loadHighScores();
+}
+
+SDL_Surface* copyOfSurface(SDL_Surface* surface) { return SDL_DisplayFormat(surface); }
+
+bool sameRegion(SDL_Surface* a, SDL_Surface* b, int x, int y, int w, int h) {
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            if (pixelAt(a, column, row) != pixelAt(b, column, row)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h) {
+    int count = 0;
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            count += pixelAt(surface, column, row) == rgb ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+SDLKey keyNamed(const std::string& name) {
+    static const std::map<std::string, SDLKey> named = {
+        {"space", SDLK_SPACE}, {"up", SDLK_UP}, {"down", SDLK_DOWN}, {"left", SDLK_LEFT}, {"right", SDLK_RIGHT},
+    };
+    const auto found = named.find(name);
+    if (found != named.end()) {
+        return found->second;
+    }
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        return static_cast<SDLKey>(SDLK_a + (name[0] - 'a'));
+    }
+    throw std::runtime_error("unknown key '" + name + "'");
+}
+
+int countOf(Bullet* const* slots, int n) {
+    return static_cast<int>(std::count_if(slots, slots + n, [](const Bullet* b) { return b != nullptr; }));
+}
+}  // namespace
+
+ReplayScript parseReplayScript(const std::string& text) {
+    ReplayScript script;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(lines, line)) {
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first)) {
+            continue;
+        }
+        const auto fail = [&] { throw std::runtime_error("script line " + std::to_string(lineNumber) + ": " + line); };
+        if (first == "seed") {
+            if (!(words >> script.seed)) fail();
+        } else if (first == "frames") {
+            if (!(words >> script.frames)) fail();
+        } else {
+            KeyStep step{};
+            std::string action;
+            std::string key;
+            std::istringstream frameWord(first);
+            if (!(frameWord >> step.frame) || !(words >> action >> key) || (action != "down" && action != "up")) {
+                fail();
+            }
+            step.down = action == "down";
+            step.key = keyNamed(key);
+            script.keys.push_back(step);
+        }
+    }
+    std::stable_sort(script.keys.begin(), script.keys.end(),
+                     [](const KeyStep& a, const KeyStep& b) { return a.frame < b.frame; });
+    return script;
+}
+
+std::string describeFrame(int frame) {
+    int alive = 0;
+    int dumb = 0;
+    for (const Alien* alien : aliens) {
+        if (alien != nullptr) {
+            ++alive;
+            dumb += alien->getState() == Dumb ? 1 : 0;
+        }
+    }
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%d level %d score %d health %d flags %d ship %d,%d v %.9g,%.9g angle %d aliens %d dumb %d "
+                  "bullets %d/%d bonus %c%c%c state %d",
+                  frame, levelNumber, ship->getScore(), ship->getHealth(), ship->getFlags(), ship->getX(),
+                  ship->getY(), static_cast<double>(ship->getVx()), static_cast<double>(ship->getVy()),
+                  ship->getAngle(), alive, dumb, countOf(playerBullets, playerBulletSlots),
+                  countOf(alienBullets, alienBulletSlots), healthBonus != nullptr ? 'H' : '-',
+                  shootBonus != nullptr ? 'S' : '-', hyperBonus != nullptr ? 'Y' : '-',
+                  static_cast<int>(gameState));
+    return line;
+}
+
+GameSession::GameSession(unsigned seed) {
+    openTestScreen();
+    discardEvents();
+    soundEnabled = false;
+    delaysEnabled = false;
+    // A table of zeros of its own, so no file of another run can matter.
+    const std::string scoresDir = makeScratchDir("replay-scores");
+    writeScoreFile(scoresDir, zeroTable);
+    setProgramDir(scoresDir);
+    loadHighScores();
+    setProgramDir(QUARVEX_BUILD_DIR);
+
+    loadFonts();
+    loadIcons();
+    std::srand(seed);
+    setUpGame();
+    startNewGame();
+}
+
+GameSession::~GameSession() {
+    tearDownGame();
+    freeSurface(background);
+    freeSurface(menuImage);
+    freeSurface(shotIcon);
+    freeSurface(hyperIcon);
+    closeFonts();
+    discardEvents();
+}
+
+void GameSession::pushKey(SDLKey key, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.type = event.type;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    if (SDL_PushEvent(&event) != 0) {
+        throw std::runtime_error(std::string("SDL_PushEvent: ") + SDL_GetError());
+    }
+}
+
+void GameSession::frame() { playFrame(); }
+
+bool GameSession::playing() const { return gameState == Playing; }
+
+std::vector<std::string> runReplay(const ReplayScript& script) {
+    GameSession session(script.seed);
+    std::vector<std::string> lines;
+    size_t next = 0;
+    for (int frame = 0; frame < script.frames; ++frame) {
+        for (; next < script.keys.size() && script.keys[next].frame <= frame; ++next) {
+            session.pushKey(script.keys[next].key, script.keys[next].down);
+        }
+        session.frame();
+        lines.push_back(describeFrame(frame));
+        if (!session.playing()) {
+            break;
+        }
+    }
+    return lines;
+}

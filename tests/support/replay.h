@@ -1,0 +1,118 @@
+#pragma once
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+class Alien;
+class Bonus;
+class Bullet;
+class SpriteSet;
+
+// ---------------------------------------------------------------------------
+// A small play world for the rule, level and HUD tests: the nine sprite sets
+// as plain-coloured BMP frames in a scratch program directory, loaded by the
+// real SpriteSet; a plain background and icons; the game's font; a zero
+// high-score table on disk; one ship; the level table on record 1. Sound and
+// waits are off. Everything is released again by the destructor.
+// ---------------------------------------------------------------------------
+namespace fixture {
+// 0xRRGGBB of each plain image, as pixelAt reads them back.
+inline constexpr Uint32 backgroundColour = 0x102040;
+inline constexpr Uint32 shipColour = 0x00ff00;
+inline constexpr Uint32 thrustShipColour = 0x00a000;
+inline constexpr Uint32 bulletColour = 0xffff00;
+inline constexpr Uint32 alienColour = 0xff0000;
+inline constexpr Uint32 dumbAlienColour = 0xff8000;
+inline constexpr Uint32 alienBulletColour = 0xff00ff;
+inline constexpr Uint32 healthBonusColour = 0x00ffff;
+inline constexpr Uint32 shootBonusColour = 0x8080ff;
+inline constexpr Uint32 hyperBonusColour = 0x80ff80;
+inline constexpr Uint32 shotIconColour = 0x4040ff;
+inline constexpr Uint32 hyperIconColour = 0xff4040;
+
+inline constexpr int shipSize = 40;
+inline constexpr int alienSize = 40;
+inline constexpr int bulletSize = 6;
+inline constexpr int bonusSize = 30;
+inline constexpr int iconSize = 30;
+}  // namespace fixture
+
+class PlayWorld {
+public:
+    explicit PlayWorld(const std::string& scratchName);
+    ~PlayWorld();
+    PlayWorld(const PlayWorld&) = delete;
+    PlayWorld& operator=(const PlayWorld&) = delete;
+
+    const std::string& dir() const { return progdir; }
+
+    // Objects placed straight into their slots, as the game's own creators
+    // would leave them. Aliens get a fire countdown long enough not to shoot
+    // during a test.
+    Alien* putAlien(size_t slot, int x, int y);
+    Bullet* putPlayerBullet(int slot, int x, int y, int direction);
+    Bullet* putAlienBullet(int slot, int x, int y, int direction);
+    Bonus* putBonus(Bonus*& slot, SpriteSet* set, int x, int y);
+
+    // Writes the ten scores as the high-score file and loads it.
+    void loadScoreTable(const std::vector<int>& scores);
+
+private:
+    std::string progdir;
+};
+
+// A copy of `surface` in the screen's format, for building expected images.
+SDL_Surface* copyOfSurface(SDL_Surface* surface);
+// True when every pixel of the w x h rectangle at (x, y) is the same on both.
+bool sameRegion(SDL_Surface* a, SDL_Surface* b, int x, int y, int w, int h);
+// Pixels of colour `rgb` inside the rectangle.
+int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h);
+
+// ---------------------------------------------------------------------------
+// Headless replays: the real game set up in-process from the build's data
+// directory (setUpGame), a game started, and real SDL key events pushed on
+// the frames a script names, with playFrame run without sleeping.
+// ---------------------------------------------------------------------------
+struct KeyStep {
+    int frame;
+    bool down;
+    SDLKey key;
+};
+
+// Text form, one item per line, '#' starts a comment:
+//   seed <n>
+//   frames <n>
+//   <frame> down|up <key>      key: space up down left right h p f, or a letter
+struct ReplayScript {
+    unsigned seed = 1;
+    int frames = 0;
+    std::vector<KeyStep> keys;
+};
+
+// Throws std::runtime_error naming the line it cannot read.
+ReplayScript parseReplayScript(const std::string& text);
+
+// One line of the state after a frame: level, score, health, ship flags,
+// position, velocity and angle, aliens (all and dumb), bullets of both
+// sides, bonuses on the field and the game state.
+std::string describeFrame(int frame);
+
+// The whole game with its own loaders, seeded, with a game started. One
+// session at a time; the destructor tears everything down again.
+class GameSession {
+public:
+    explicit GameSession(unsigned seed);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    void pushKey(SDLKey key, bool down);
+    // One play frame, as the main loop runs it.
+    void frame();
+    bool playing() const;
+};
+
+// Runs a script and returns one describeFrame line per frame played; stops
+// early when the game leaves play (game over).
+std::vector<std::string> runReplay(const ReplayScript& script);
