@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "assets/SpriteSet.h"
-#include "assets/progdir.h"
 #include "assets/resources.h"
 #include "game/controls.h"
 #include "game/mainLoop.h"
@@ -20,42 +19,11 @@
 
 namespace {
 
-void writePlainImage(const std::string& path, int w, int h, Uint32 rgb) {
-    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xff0000, 0x00ff00, 0x0000ff, 0);
-    SDL_FillRect(image, nullptr, rgb);
-    writeFile(path, "");
-    SDL_SaveBMP(image, path.c_str());
-    SDL_FreeSurface(image);
-}
-
-// A small data directory of plain images, with the game's font.
-std::string makePlainDataDir(const std::string& name) {
-    const std::string dir = makeScratchDir(name);
-    writePlainImage(dir + "/data/starscape.png", 640, 480, 0x102040);
-    writePlainImage(dir + "/data/mainmenu.png", 640, 480, 0x603020);
-    writeFile(dir + "/data/VeraBI.ttf", readFile(std::string(QUARVEX_BUILD_DIR) + "/data/VeraBI.ttf"));
-    struct Kind { const char* name; int frames, w, h; Uint32 rgb; };
-    for (const Kind& kind : {Kind{"ship", 60, 40, 40, 0x00ff00}, Kind{"thrustship", 60, 40, 40, 0x00a000},
-                             Kind{"bullet", 1, 8, 8, 0xffff00}, Kind{"alien", 61, 40, 40, 0xff0000},
-                             Kind{"dumbalien", 61, 40, 40, 0xff8000}, Kind{"alienbullet", 1, 8, 8, 0xff00ff},
-                             Kind{"healthbonus", 1, 30, 30, 0x00ffff}, Kind{"shootbonus", 1, 30, 30, 0x8080ff},
-                             Kind{"hyperbonus", 1, 30, 30, 0x80ff80}}) {
-        const std::string kindDir = dir + "/data/sprites/" + kind.name;
-        writePlainImage(kindDir + "/plain.bmp", kind.w, kind.h, kind.rgb);
-        std::string info = std::to_string(kind.frames) + "\n" + std::to_string(kind.w) + "\n" +
-                           std::to_string(kind.h) + "\n";
-        for (int k = 0; k < kind.frames; ++k) info += "plain.bmp\n";
-        writeFile(kindDir + "/info", info);
-    }
-    return dir;
-}
-
-// The real game, set up once per run.
+// The real game, set up once per run from the build's data directory.
 class GameEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         openTestScreen();
-        setProgramDir(makePlainDataDir("controls"));
         delaysEnabled = false;
         soundEnabled = false;
         loadFonts();
