@@ -10,48 +10,54 @@ struct AlienLook {
 };
 
 constexpr AlienLook chasing{{0.05, 0.22, 0.06}, {0.45, 1.00, 0.30}, {0.75, 1.00, 0.35}};
-constexpr AlienLook stunned{{0.20, 0.12, 0.30}, {0.78, 0.60, 1.00}, {0.95, 0.85, 1.00}};
+constexpr AlienLook stunned{{0.16, 0.08, 0.26}, {0.72, 0.52, 1.00}, {0.95, 0.85, 1.00}};
 constexpr Rgb eyeRed{1.00, 0.20, 0.12};
 constexpr Rgb eyeWhite{1.00, 1.00, 1.00};
-constexpr Rgb spiralInk{0.28, 0.08, 0.40};
+constexpr Rgb pupilInk{0.20, 0.05, 0.30};
 constexpr Rgb dizzyStar{1.00, 0.92, 0.35};
 
 void bodyShape(cairo_t* cr) {
     cairo_save(cr);
-    cairo_translate(cr, -2.5, 0.0);
-    cairo_scale(cr, 9.0, 8.0);
+    cairo_translate(cr, -3.0, 0.0);
+    cairo_scale(cr, 9.5, 8.5);
     circlePath(cr, 0, 0, 1.0);
     cairo_restore(cr);
-    circlePath(cr, 7.0, 0.0, 5.0);
+    circlePath(cr, 7.0, 0.0, 5.6);
 }
 
-// Three legs a side; a stunned alien lets them hang limp and curled.
+// Three legs a side: front one reaching forward, back one trailing, like a
+// beetle's. A stunned alien lets them hang limp and curled.
 void legsShape(cairo_t* cr, bool limp) {
-    const double roots[] = {-7.0, -2.5, 2.0};
+    struct Leg {
+        double rootX, kneeX, kneeY, footX, footY;
+    };
+    constexpr Leg legs[] = {{1.0, 3.0, 11.0, 6.5, 14.0}, {-4.0, -4.0, 12.0, -5.5, 15.5}, {-9.0, -11.0, 10.5, -15.0, 12.0}};
     for (double side : {-1.0, 1.0}) {
-        for (int i = 0; i < 3; ++i) {
-            const double x = roots[i];
-            cairo_move_to(cr, x, side * 6.0);
+        for (const Leg& leg : legs) {
+            cairo_move_to(cr, leg.rootX, side * 7.0);
             if (limp) {
-                cairo_curve_to(cr, x - 1.0, side * 11.0, x - 6.0, side * 12.0, x - 5.0, side * 9.5);
+                cairo_curve_to(cr, leg.rootX - 0.5, side * 11.5, leg.rootX - 4.5, side * 12.5, leg.rootX - 3.5,
+                               side * 9.8);
             } else {
-                cairo_line_to(cr, x + 1.5 - i * 0.5, side * 11.0);
-                cairo_line_to(cr, x - 2.5 + i * 1.0, side * 14.0);
+                cairo_line_to(cr, leg.kneeX, side * leg.kneeY);
+                cairo_line_to(cr, leg.footX, side * leg.footY);
             }
         }
     }
-    cairo_set_line_width(cr, 1.4);
+    cairo_set_line_width(cr, 1.3);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
 }
 
-void mandiblesShape(cairo_t* cr) {
+// Open pincers in front of the head; a stunned alien's hang closed.
+void pincersShape(cairo_t* cr, bool limp) {
     for (double side : {-1.0, 1.0}) {
-        cairo_move_to(cr, 10.5, side * 3.2);
-        cairo_curve_to(cr, 14.0, side * 5.0, 16.0, side * 3.0, 15.5, side * 0.8);
+        cairo_move_to(cr, 10.5, side * 4.2);
+        if (limp) cairo_curve_to(cr, 13.0, side * 5.5, 14.5, side * 4.5, 14.5, side * 2.5);
+        else cairo_curve_to(cr, 14.5, side * 7.5, 17.5, side * 5.5, 17.0, side * 2.4);
     }
-    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_width(cr, 1.6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_stroke(cr);
 }
@@ -64,21 +70,22 @@ void outlineShape(cairo_t* cr) {
 
 void drawCreature(const Canvas& canvas, const AlienLook& look, bool limp) {
     auto legs = [limp](cairo_t* c) { legsShape(c, limp); };
-    addGlow(canvas, legs, look.line, 1.8, 1.0);
+    addGlow(canvas, legs, look.line, 1.3, 0.7);
     drawShape(canvas, legs, look.line);
-    addGlow(canvas, mandiblesShape, look.line, 1.8, 1.0);
-    drawShape(canvas, mandiblesShape, look.line);
+    auto pincers = [limp](cairo_t* c) { pincersShape(c, limp); };
+    addGlow(canvas, pincers, look.line, 1.8, 1.0);
+    drawShape(canvas, pincers, look.line);
     addGlow(canvas, outlineShape, look.line, 2.5, 1.3);
     drawShape(canvas, [](cairo_t* c) { bodyShape(c); cairo_fill(c); }, look.shell);
     // Carapace: a seam down the back and two plates either side of it.
     drawShape(canvas, [](cairo_t* c) {
-        cairo_move_to(c, -10.0, 0.0);
-        cairo_line_to(c, 2.5, 0.0);
+        cairo_move_to(c, -11.0, 0.0);
+        cairo_line_to(c, 1.5, 0.0);
         cairo_set_line_width(c, 1.0);
         cairo_stroke(c);
         for (double side : {-1.0, 1.0}) {
-            cairo_move_to(c, -8.5, side * 2.2);
-            cairo_curve_to(c, -6.0, side * 6.5, -1.0, side * 6.5, 1.5, side * 2.2);
+            cairo_move_to(c, -9.5, side * 2.2);
+            cairo_curve_to(c, -7.0, side * 7.0, -1.5, side * 7.0, 0.5, side * 2.2);
         }
         cairo_set_line_width(c, 0.9);
         cairo_stroke(c);
@@ -88,42 +95,31 @@ void drawCreature(const Canvas& canvas, const AlienLook& look, bool limp) {
 
 void angryEyes(const Canvas& canvas) {
     auto eyes = [](cairo_t* c) {
-        circlePath(c, 8.8, -2.6, 1.9);
-        circlePath(c, 8.8, 2.6, 1.9);
+        circlePath(c, 8.6, -3.0, 2.1);
+        circlePath(c, 8.6, 3.0, 2.1);
         cairo_fill(c);
     };
     addGlow(canvas, eyes, eyeRed, 2.0, 1.6);
     drawShape(canvas, eyes, eyeRed);
     drawShape(canvas, [](cairo_t* c) {
-        circlePath(c, 9.5, -2.9, 0.7);
-        circlePath(c, 9.5, 2.3, 0.7);
+        circlePath(c, 9.3, -3.5, 0.7);
+        circlePath(c, 9.3, 2.5, 0.7);
         cairo_fill(c);
     }, eyeWhite, 0.9);
 }
 
-void spiral(cairo_t* cr, double x, double y, double radius) {
-    constexpr int steps = 28;
-    for (int i = 0; i <= steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        const double a = t * 4.0 * M_PI;
-        const double r = 0.3 + t * (radius - 0.3);
-        if (i == 0) cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-        else cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-    }
-}
-
+// Big white eyes whose pupils wander off in different directions: dazed.
 void dizzyEyes(const Canvas& canvas) {
     drawShape(canvas, [](cairo_t* c) {
-        circlePath(c, 8.0, -2.9, 2.7);
-        circlePath(c, 8.0, 2.9, 2.7);
+        circlePath(c, 8.0, -3.1, 2.9);
+        circlePath(c, 8.0, 3.1, 2.9);
         cairo_fill(c);
     }, eyeWhite);
     drawShape(canvas, [](cairo_t* c) {
-        spiral(c, 8.0, -2.9, 2.2);
-        spiral(c, 8.0, 2.9, 2.2);
-        cairo_set_line_width(c, 0.8);
-        cairo_stroke(c);
-    }, spiralInk);
+        circlePath(c, 9.2, -2.0, 1.3);
+        circlePath(c, 6.9, 4.3, 1.3);
+        cairo_fill(c);
+    }, pupilInk);
 }
 
 void starShape(cairo_t* cr, double x, double y, double size) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -39,6 +40,58 @@ void boxBlur(std::vector<float>& values, int width, int height, int radius) {
         pass(false);
     }
 }
+struct Region {
+    int x, y, width, height;
+};
+
+// The part of the mask that holds any light, grown by `margin` for the blur.
+Region litRegion(cairo_surface_t* mask, int margin) {
+    const int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+    const unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (data[y * stride + x] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {0, 0, 0, 0};
+    left = std::max(0, left - margin), top = std::max(0, top - margin);
+    right = std::min(width - 1, right + margin), bottom = std::min(height - 1, bottom + margin);
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::vector<float> maskValues(cairo_surface_t* mask, const Region& region) {
+    const unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    std::vector<float> values(static_cast<size_t>(region.width) * region.height);
+    for (int y = 0; y < region.height; ++y)
+        for (int x = 0; x < region.width; ++x)
+            values[y * region.width + x] = data[(region.y + y) * stride + region.x + x] / 255.0f;
+    return values;
+}
+
+cairo_surface_t* haloSurface(const std::vector<float>& light, const Region& region, Rgb colour, double strength) {
+    cairo_surface_t* halo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.width, region.height);
+    cairo_surface_flush(halo);
+    unsigned char* data = cairo_image_surface_get_data(halo);
+    const int stride = cairo_image_surface_get_stride(halo);
+    auto channel = [](double value) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+    };
+    for (int y = 0; y < region.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < region.width; ++x) {
+            const double a = light[y * region.width + x] * strength;
+            // Premultiplied: the colour never exceeds the alpha it comes with.
+            row[x] = (channel(a * colour.r) << 16) | (channel(a * colour.g) << 8) | channel(a * colour.b) |
+                     (channel(std::min(1.0, a)) << 24);
+        }
+    }
+    cairo_surface_mark_dirty(halo);
+    return halo;
+}
 }  // namespace
 
 Canvas::Canvas(int width, int height, cairo_format_t format)
@@ -64,54 +117,34 @@ void drawShape(const Canvas& canvas, const Shape& shape, Rgb colour, double alph
 }
 
 void addGlow(const Canvas& canvas, const Shape& shape, Rgb colour, double radius, double strength) {
-    const int width = canvas.width();
-    const int height = canvas.height();
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    cairo_t* maskCr = cairo_create(mask);
     cairo_matrix_t matrix;
     cairo_get_matrix(canvas.cr(), &matrix);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, canvas.width(), canvas.height());
+    cairo_t* maskCr = cairo_create(mask);
     cairo_set_matrix(maskCr, &matrix);
     cairo_set_source_rgba(maskCr, 1, 1, 1, 1);
     shape(maskCr);
     cairo_destroy(maskCr);
     cairo_surface_flush(mask);
+
     // The halo grows with the drawing when it is drawn scaled up.
     const double spread = radius * std::sqrt(std::fabs(matrix.xx * matrix.yy - matrix.xy * matrix.yx));
-
-    std::vector<float> light(static_cast<size_t>(width) * height);
-    const unsigned char* maskData = cairo_image_surface_get_data(mask);
-    const int maskStride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) light[y * width + x] = maskData[y * maskStride + x] / 255.0f;
-    cairo_surface_destroy(mask);
-    boxBlur(light, width, height, std::max(1, static_cast<int>(std::lround(spread / 1.7))));
-
-    cairo_surface_t* halo = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_surface_flush(halo);
-    unsigned char* haloData = cairo_image_surface_get_data(halo);
-    const int haloStride = cairo_image_surface_get_stride(halo);
-    auto channel = [](double value) {
-        return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
-    };
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(haloData + y * haloStride);
-        for (int x = 0; x < width; ++x) {
-            const double a = light[y * width + x] * strength;
-            // Premultiplied: the colour never exceeds the alpha it comes with.
-            row[x] = (channel(a * colour.r) << 16) | (channel(a * colour.g) << 8) | channel(a * colour.b) |
-                     (channel(std::min(1.0, a)) << 24);
-        }
+    const int boxRadius = std::max(1, static_cast<int>(std::lround(spread / 1.7)));
+    const Region region = litRegion(mask, blurPasses * boxRadius);
+    if (region.width > 0) {
+        std::vector<float> light = maskValues(mask, region);
+        boxBlur(light, region.width, region.height, boxRadius);
+        cairo_surface_t* halo = haloSurface(light, region, colour, strength);
+        cairo_t* cr = canvas.cr();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+        cairo_set_source_surface(cr, halo, region.x, region.y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(halo);
     }
-    cairo_surface_mark_dirty(halo);
-
-    cairo_t* cr = canvas.cr();
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-    cairo_set_source_surface(cr, halo, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(halo);
+    cairo_surface_destroy(mask);
 }
 
 void keyOutDarkPixels(const Canvas& canvas) {

@@ -11,11 +11,11 @@ constexpr Rgb navLight{1.00, 0.55, 0.20};
 constexpr Rgb flameOuter{1.00, 0.42, 0.10};
 constexpr Rgb flameInner{1.00, 0.92, 0.55};
 
-// The hull points right with its centre on the canvas centre: the nose is
-// long and the tail notched, so the facing reads at a glance.
-constexpr double hull[] = {15.0, 0.0,  4.0,  -4.5, -3.0, -5.5, -10.0, -12.0, -6.5,
-                           -3.0, -6.5, 3.0,  -10.0, 12.0, -3.0, 5.5,  4.0,   4.5};
-constexpr int hullPoints = 9;
+// The hull points right with its centre on the canvas centre: a long nose,
+// swept wings and a notched tail, so the facing reads at a glance.
+constexpr double hull[] = {16.0, 0.0,   6.0,  -3.0, 0.0,  -4.2, -6.5, -10.5, -9.5, -10.5, -6.5, -4.0, -10.0, -3.5,
+                           -7.5, 0.0,   -10.0, 3.5, -6.5, 4.0,  -9.5, 10.5,  -6.5, 10.5,  0.0,  4.2,  6.0,   3.0};
+constexpr int hullPoints = 14;
 
 void hullShape(cairo_t* cr) {
     polygonPath(cr, hull, hullPoints);
@@ -23,16 +23,16 @@ void hullShape(cairo_t* cr) {
 
 void drawFlame(const Canvas& canvas) {
     auto outer = [](cairo_t* cr) {
-        cairo_move_to(cr, -6.0, -3.2);
-        cairo_curve_to(cr, -11.0, -3.6, -15.0, -1.5, -18.5, 0.0);
-        cairo_curve_to(cr, -15.0, 1.5, -11.0, 3.6, -6.0, 3.2);
+        cairo_move_to(cr, -8.5, -2.8);
+        cairo_curve_to(cr, -12.0, -3.0, -15.5, -1.2, -18.5, 0.0);
+        cairo_curve_to(cr, -15.5, 1.2, -12.0, 3.0, -8.5, 2.8);
         cairo_close_path(cr);
         cairo_fill(cr);
     };
     auto inner = [](cairo_t* cr) {
-        cairo_move_to(cr, -6.0, -1.6);
-        cairo_curve_to(cr, -9.0, -1.8, -11.5, -0.8, -14.0, 0.0);
-        cairo_curve_to(cr, -11.5, 0.8, -9.0, 1.8, -6.0, 1.6);
+        cairo_move_to(cr, -8.5, -1.4);
+        cairo_curve_to(cr, -10.5, -1.5, -12.5, -0.6, -14.5, 0.0);
+        cairo_curve_to(cr, -12.5, 0.6, -10.5, 1.5, -8.5, 1.4);
         cairo_close_path(cr);
         cairo_fill(cr);
     };
@@ -63,8 +63,8 @@ void drawShipLook(const Canvas& canvas, bool thrusting) {
     drawShape(canvas, [](cairo_t* c) { hullShape(c); cairo_fill(c); }, hullFill);
     // A lighter spine down the hull gives it some body.
     drawShape(canvas, [](cairo_t* c) {
-        const double spine[] = {12.0, 0.0, -3.0, -2.8, -5.0, 0.0, -3.0, 2.8};
-        polygonPath(c, spine, 4);
+        const double spine[] = {13.0, 0.0, 0.0, -2.6, -6.5, -1.6, -6.5, 1.6, 0.0, 2.6};
+        polygonPath(c, spine, 5);
         cairo_fill(c);
     }, mix(hullFill, hullLine, 0.25));
     drawShape(canvas, outline, hullLine);
@@ -76,8 +76,8 @@ void drawShipLook(const Canvas& canvas, bool thrusting) {
 
     auto cockpit = [](cairo_t* c) {
         cairo_save(c);
-        cairo_translate(c, 5.0, 0.0);
-        cairo_scale(c, 3.6, 1.9);
+        cairo_translate(c, 6.0, 0.0);
+        cairo_scale(c, 3.6, 1.6);
         circlePath(c, 0, 0, 1.0);
         cairo_restore(c);
         cairo_fill(c);
@@ -86,8 +86,8 @@ void drawShipLook(const Canvas& canvas, bool thrusting) {
     drawShape(canvas, cockpit, cockpitGlass);
 
     auto lights = [](cairo_t* c) {
-        circlePath(c, -8.8, -10.2, 1.3);
-        circlePath(c, -8.8, 10.2, 1.3);
+        circlePath(c, -8.4, -9.6, 1.1);
+        circlePath(c, -8.4, 9.6, 1.1);
         cairo_fill(c);
     };
     addGlow(canvas, lights, navLight, 1.5, 1.2);
