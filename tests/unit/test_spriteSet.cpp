@@ -141,7 +141,8 @@ TEST_F(SpriteSetTest, FramesAreInScreenFormatAndBlackIsTransparent) {
     EXPECT_EQ(frame->format->Rmask, screen->format->Rmask);
     EXPECT_EQ(frame->format->Gmask, screen->format->Gmask);
     EXPECT_EQ(frame->format->Bmask, screen->format->Bmask);
-    EXPECT_EQ(frame->flags & (SDL_SRCCOLORKEY | SDL_RLEACCEL), Uint32(SDL_SRCCOLORKEY));
+    // Keyed without run-length acceleration, which SDL would apply at the first blit.
+    EXPECT_EQ(frame->flags & (SDL_SRCCOLORKEY | SDL_RLEACCELOK | SDL_RLEACCEL), Uint32(SDL_SRCCOLORKEY));
 
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0xFF, 0xFF, 0xFF));
     SDL_Rect at = {100, 50, 0, 0};
