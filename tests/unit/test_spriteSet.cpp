@@ -153,6 +153,26 @@ TEST_F(SpriteSetTest, FramesAreInScreenFormatAndBlackIsTransparent) {
     EXPECT_EQ(pixelAt(screen, 104, 52), white);  // past the image
 }
 
+TEST_F(SpriteSetTest, TheGamesOwnNineSetsLoad) {
+    setProgramDir(QUARVEX_BUILD_DIR);
+    const struct {
+        const char* kind;
+        int framesNeeded;
+    } kinds[] = {{"ship", 60},      {"thrustship", 60},  {"bullet", 1},
+                 {"alien", 61},     {"dumbalien", 61},   {"alienbullet", 1},
+                 {"healthbonus", 1}, {"shootbonus", 1},  {"hyperbonus", 1}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        SpriteSet set(kind.kind, screen);
+        EXPECT_GE(set.getFrameCount(), kind.framesNeeded);
+        EXPECT_GT(set.getWidth(), 0);
+        EXPECT_GT(set.getHeight(), 0);
+        for (int k = 0; k < set.getFrameCount(); ++k) {
+            EXPECT_NE(set.getFrame(k), nullptr) << "frame " << k;
+        }
+    }
+}
+
 // One whole line on the error stream, nothing else.
 ::testing::Matcher<const std::string&> errorLine(const std::string& line) {
     return ::testing::Eq(line + "\n");
