@@ -14,8 +14,9 @@ namespace {
 constexpr const char* spritesDir = "progdir:data/sprites/";
 constexpr int numberLines = 3;  // count, width, height
 
-// The sprites index their frame list by rules of their own kind (angle / 6
-// for ships and aliens, angle up to 360 for aliens); a set must cover those.
+// Sprites index their frames without a bounds check: ships and aliens by
+// angle / 6 (a ship's angle is at most 354, an alien's at most 360), the
+// others by 0 or modulo the count. A set must cover every index its kind uses.
 int framesNeeded(const std::string& kind) {
     static const std::map<std::string, int> needs = {
         {"ship", 60}, {"thrustship", 60}, {"alien", 61}, {"dumbalien", 61}};
