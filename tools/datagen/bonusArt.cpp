@@ -67,17 +67,17 @@ void drawEmblem(const Canvas& canvas, const BonusLook& look, double scale, doubl
     drawShape(canvas, [radius, scale](cairo_t* c) { ringShape(c, radius, 0.7 * scale); },
               mix(look.colour, white, 0.6));
     addGlow(canvas, sign, look.colour, 2.5 * scale, 1.0 + 0.8 * pulse);
-    drawShape(canvas, sign, mix(look.colour, white, 0.35 + 0.3 * pulse));
+    drawShape(canvas, sign, mix(look.colour, white, 0.2 + 0.3 * pulse));
 }
 }  // namespace
 
 const BonusLook& healthLook() {
-    static const BonusLook look{{1.00, 0.25, 0.32}, crossSign};
+    static const BonusLook look{{1.00, 0.20, 0.30}, crossSign};
     return look;
 }
 
 const BonusLook& shootLook() {
-    static const BonusLook look{{1.00, 0.76, 0.18}, letterS};
+    static const BonusLook look{{1.00, 0.80, 0.12}, letterS};
     return look;
 }
 

@@ -151,14 +151,39 @@ void keyOutDarkPixels(const Canvas& canvas) {
     cairo_surface_flush(canvas.surface());
     unsigned char* data = cairo_image_surface_get_data(canvas.surface());
     const int stride = cairo_image_surface_get_stride(canvas.surface());
-    for (int y = 0; y < canvas.height(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < canvas.width(); ++x) {
-            const std::uint32_t p = row[x];
-            const int brightest = std::max({(p >> 16) & 255u, (p >> 8) & 255u, p & 255u});
-            row[x] = brightest < darkestVisibleLevel ? 0xFF000000u : (p | 0xFF000000u);
-        }
+    const int width = canvas.width(), height = canvas.height();
+    auto pixel = [&](int x, int y) -> std::uint32_t& {
+        return reinterpret_cast<std::uint32_t*>(data + y * stride)[x];
+    };
+    auto isDark = [&](int x, int y) {
+        const std::uint32_t p = pixel(x, y);
+        return std::max({(p >> 16) & 255u, (p >> 8) & 255u, p & 255u}) < darkestVisibleLevel;
+    };
+    // Only darkness that reaches the border is background; dark pixels walled
+    // in by the sprite are lifted just above black so they are not holes.
+    std::vector<bool> background(static_cast<size_t>(width) * height, false);
+    std::vector<int> todo;
+    auto reach = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || background[y * width + x] || !isDark(x, y)) return;
+        background[y * width + x] = true;
+        todo.push_back(y * width + x);
+    };
+    for (int x = 0; x < width; ++x) reach(x, 0), reach(x, height - 1);
+    for (int y = 0; y < height; ++y) reach(0, y), reach(width - 1, y);
+    while (!todo.empty()) {
+        const int i = todo.back();
+        todo.pop_back();
+        const int x = i % width, y = i / width;
+        reach(x + 1, y), reach(x - 1, y), reach(x, y + 1), reach(x, y - 1);
     }
+    constexpr std::uint32_t liftedDark = 0xFF0A0A0Cu;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t& p = pixel(x, y);
+            if (background[y * width + x]) p = 0xFF000000u;
+            else if (isDark(x, y)) p = liftedDark;
+            else p |= 0xFF000000u;
+        }
     cairo_surface_mark_dirty(canvas.surface());
 }
 
