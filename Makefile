@@ -23,5 +23,16 @@ build-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j$(JOBS)
 
+# Rewrites the expected files of the golden replays in tests/replays after an
+# intended change of the rules; review the diff before committing it.
+goldens: build
+	cd $(BUILD) && QUARVEX_REWRITE_GOLDENS=1 ctest --output-on-failure -R '^test_replay$$'
+
+# Lays every frame of every sprite set, the icons and the two full-screen
+# images on one page, to judge the game's whole look at a glance.
+contact-sheet: build
+	cmake --build $(BUILD) --target contactsheet
+	./$(BUILD)/tools/contactsheet $(BUILD)/data $(BUILD)/contact-sheet.png
+
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -300,15 +300,12 @@ std::string describeFrame(int frame) {
         }
     }
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "%d level %d score %d health %d flags %d ship %d,%d v %.9g,%.9g angle %d aliens %d dumb %d "
-                  "bullets %d/%d bonus %c%c%c state %d",
-                  frame, levelNumber, ship->getScore(), ship->getHealth(), ship->getFlags(), ship->getX(),
-                  ship->getY(), static_cast<double>(ship->getVx()), static_cast<double>(ship->getVy()),
-                  ship->getAngle(), alive, dumb, countOf(playerBullets, playerBulletSlots),
-                  countOf(alienBullets, alienBulletSlots), healthBonus != nullptr ? 'H' : '-',
-                  shootBonus != nullptr ? 'S' : '-', hyperBonus != nullptr ? 'Y' : '-',
-                  static_cast<int>(gameState));
+    std::snprintf(line, sizeof line, "%d %d %d %d %d %d %d %.9g %.9g %d %d %d %d %d %c%c%c %d", frame, levelNumber,
+                  ship->getScore(), ship->getHealth(), ship->getFlags(), ship->getX(), ship->getY(),
+                  static_cast<double>(ship->getVx()), static_cast<double>(ship->getVy()), ship->getAngle(), alive,
+                  dumb, countOf(playerBullets, playerBulletSlots), countOf(alienBullets, alienBulletSlots),
+                  healthBonus != nullptr ? 'H' : '-', shootBonus != nullptr ? 'S' : '-',
+                  hyperBonus != nullptr ? 'Y' : '-', static_cast<int>(gameState));
     return line;
 }
 

@@ -93,9 +93,11 @@ struct ReplayScript {
 // Throws std::runtime_error naming the line it cannot read.
 ReplayScript parseReplayScript(const std::string& text);
 
-// One line of the state after a frame: level, score, health, ship flags,
-// position, velocity and angle, aliens (all and dumb), bullets of both
-// sides, bonuses on the field and the game state.
+// One line of the state after a frame, its fields in the order of
+// replayColumns; the bonuses field shows H, S and Y for the bonuses on the
+// field and '-' for an empty slot.
+inline constexpr const char* replayColumns =
+    "frame level score health flags x y vx vy angle aliens dumb playerBullets alienBullets bonuses state";
 std::string describeFrame(int frame);
 
 // The whole game with its own loaders, seeded, with a game started. One
