@@ -10,7 +10,7 @@ struct AlienLook {
 };
 
 constexpr AlienLook chasing{{0.05, 0.22, 0.06}, {0.45, 1.00, 0.30}, {0.75, 1.00, 0.35}};
-constexpr AlienLook stunned{{0.16, 0.08, 0.26}, {0.72, 0.52, 1.00}, {0.95, 0.85, 1.00}};
+constexpr AlienLook stunned{{0.16, 0.08, 0.26}, {0.80, 0.62, 1.00}, {0.95, 0.85, 1.00}};
 constexpr Rgb eyeRed{1.00, 0.20, 0.12};
 constexpr Rgb eyeWhite{1.00, 1.00, 1.00};
 constexpr Rgb pupilInk{0.20, 0.05, 0.30};

@@ -17,7 +17,7 @@ constexpr Rgb skyTop{0.030, 0.035, 0.095};
 constexpr Rgb skyBottom{0.008, 0.010, 0.035};
 constexpr Rgb nebulaViolet{0.30, 0.10, 0.38};
 constexpr Rgb nebulaTeal{0.05, 0.22, 0.30};
-constexpr double nebulaStrength = 0.16;
+constexpr double nebulaStrength = 0.22;
 
 struct Image {
     int width, height;
@@ -69,7 +69,7 @@ void paintBackdrop(Image& image) {
             Rgb colour = mix(skyTop, skyBottom, t);
             // Wispy clouds: only the upper range of the noise shows, squared for soft edges.
             const double n = shape.fractal(x / 150.0, y / 120.0, 6);
-            const double cloud = std::pow(std::clamp((n - 0.46) / 0.3, 0.0, 1.0), 2.0);
+            const double cloud = std::pow(std::clamp((n - 0.44) / 0.3, 0.0, 1.0), 1.7);
             const Rgb hue = mix(nebulaViolet, nebulaTeal, std::clamp(tint.fractal(x / 260.0, y / 260.0, 3) * 1.8 - 0.4, 0.0, 1.0));
             colour.r += hue.r * cloud * nebulaStrength * 2.0;
             colour.g += hue.g * cloud * nebulaStrength * 2.0;
