@@ -4,7 +4,8 @@
 # scratch directory, so the score file the game writes beside itself is the
 # test's own, and its own Xvfb on a free display, so tests can run in
 # parallel. The game is driven with real XTEST key events and checked with
-# real screenshots. Everything started here is stopped by the exit trap.
+# real screenshots. Everything started here is stopped by the exit trap; the
+# scratch directory is removed after a pass unless E2E_KEEP is set.
 
 set -u -o pipefail
 
@@ -83,7 +84,7 @@ e2e_cleanup() {
         wait "$E2E_XVFB_PID" 2>/dev/null
     fi
     if [[ -n "$E2E_TMP" && -d "$E2E_TMP" ]]; then
-        if [[ $E2E_PASSED -eq 1 ]]; then
+        if [[ $E2E_PASSED -eq 1 && -z "${E2E_KEEP:-}" ]]; then
             rm -rf "$E2E_TMP"
         else
             echo "scratch directory kept: $E2E_TMP" >&2
@@ -118,6 +119,7 @@ e2e_begin() {
     # The game runs from elsewhere and must still find its data.
     E2E_RUN_DIR=$E2E_TMP/cwd
 
+    e2e_make_references
     e2e_start_xvfb
 }
 
@@ -196,7 +198,8 @@ e2e_wait_window() {
 }
 
 e2e_focus() {
-    xdotool mousemove --sync 320 240 >/dev/null 2>&1
+    # No --sync on the move: xdotool waits 15 s for a pointer already there.
+    xdotool mousemove --window "$E2E_WID" 320 240 >/dev/null 2>&1
     xdotool windowfocus --sync "$E2E_WID" >/dev/null 2>&1 || e2e_fail "cannot focus window $E2E_WID"
 }
 
@@ -208,32 +211,41 @@ e2e_key() {
 e2e_keydown() { xdotool keydown "$1" || e2e_fail "xdotool keydown $1"; }
 e2e_keyup() { xdotool keyup "$1" || e2e_fail "xdotool keyup $1"; }
 
+# Screenshots are uncompressed PPM files: polling must be quick, or a screen
+# that shows for a second or two (the level splash) can be missed.
+
 # Screenshot of the game's 640x480 picture. Arguments: output file, and the
 # picture's place on the X screen (0 0 in a window, centred in full screen).
-e2e_shot() { # out.png [x y]
+e2e_shot() { # out.ppm [x y]
     local out=$1 x=${2:-0} y=${3:-0}
-    import -silent -window root -crop "640x480+${x}+${y}" +repage "$out" ||
+    import -silent -window root -crop "640x480+${x}+${y}" +repage -depth 8 "$out" ||
         e2e_fail "screenshot failed"
 }
 
 # Screenshot of the whole X screen.
-e2e_root_shot() { import -silent -window root "$1" || e2e_fail "screenshot failed"; }
+e2e_root_shot() { import -silent -window root -depth 8 "$1" || e2e_fail "screenshot failed"; }
+
+# The data images the screens are compared with, flattened once.
+e2e_make_references() {
+    E2E_MENU_REF=$E2E_TMP/reference-menu.ppm
+    E2E_BACKGROUND_REF=$E2E_TMP/reference-background.ppm
+    "$E2E_CONVERT" "$E2E_DATA/mainmenu.png" -alpha off "$E2E_MENU_REF" &&
+        "$E2E_CONVERT" "$E2E_DATA/starscape.png" -alpha off "$E2E_BACKGROUND_REF" ||
+        e2e_fail "cannot read the menu and background images of $E2E_DATA"
+}
 
 # The measuring helpers leave their result in E2E_N (a number) or E2E_BOX, so
 # that a failure inside them stops the test instead of a command substitution.
 E2E_N=0
 E2E_BOX=""
 
-# Number of pixels that differ between two images of one size (AE metric).
+# Number of pixels that differ between two images of one size (AE metric),
+# optionally inside a region only.
 e2e_diff_count() { # a b [fuzz] [geometry]
     local a=$1 b=$2 fuzz=${3:-2%} geom=${4:-}
-    local crop=()
-    [[ -n "$geom" ]] && crop=(-crop "$geom" +repage)
-    local pa=$E2E_TMP/diff-a.png pb=$E2E_TMP/diff-b.png
-    "$E2E_CONVERT" "$a" -alpha off "${crop[@]}" "$pa" && "$E2E_CONVERT" "$b" -alpha off "${crop[@]}" "$pb" ||
-        e2e_fail "cannot read $a or $b"
+    [[ -n "$geom" ]] && { a="$a[$geom]"; b="$b[$geom]"; }
     local out
-    out=$(compare -metric AE -fuzz "$fuzz" "$pa" "$pb" null: 2>&1)
+    out=$(compare -metric AE -fuzz "$fuzz" "$a" "$b" null: 2>&1)
     [[ "$out" =~ ^[0-9.e+]+$ ]] || e2e_fail "compare $a $b: $out"
     E2E_N=$(awk -v n="$out" 'BEGIN { printf "%d\n", n + 0.5 }')
 }
@@ -248,58 +260,48 @@ e2e_measure() { # convert arguments..., ending in a -format that prints one numb
 # Pixels of one colour (within the fuzz) in a region of an image.
 e2e_count_colour() { # image geometry colour [fuzz]
     local img=$1 geom=$2 colour=$3 fuzz=${4:-6%}
-    e2e_measure "$img" -alpha off -crop "$geom" +repage -fuzz "$fuzz" \
+    e2e_measure "$img[$geom]" -alpha off -fuzz "$fuzz" \
         -fill black +opaque "$colour" -fill white -opaque "$colour" \
         -colorspace gray -format '%[fx:round(mean*w*h)]'
 }
 
 # How many more pixels of a colour a region of the screenshot holds than the
 # same region of the playfield background: text drawn there, not stars.
+declare -A E2E_BACKGROUND_COUNTS=()
 e2e_colour_excess() { # image geometry colour
-    e2e_count_colour "$E2E_DATA/starscape.png" "$2" "$3"
-    local on_background=$E2E_N
+    local key="$2 $3"
+    if [[ -z "${E2E_BACKGROUND_COUNTS[$key]:-}" ]]; then
+        e2e_count_colour "$E2E_BACKGROUND_REF" "$2" "$3"
+        E2E_BACKGROUND_COUNTS[$key]=$E2E_N
+    fi
     e2e_count_colour "$1" "$2" "$3"
-    E2E_N=$((E2E_N - on_background))
+    E2E_N=$((E2E_N - E2E_BACKGROUND_COUNTS[$key]))
 }
 
-# Marks in white what differs from the background inside a region.
-e2e_object_mask() { # image geometry mask
-    "$E2E_CONVERT" "$1" -alpha off "$E2E_DATA/starscape.png" -alpha off \
-        -compose difference -composite -crop "$2" +repage -colorspace gray \
-        -threshold 12% "$3" || e2e_fail "cannot diff $1 against the background"
-}
-
-# Number of pixels inside a region that differ from the background.
+# Number of pixels inside a region that differ clearly from the background:
+# the objects drawn there.
 e2e_object_pixels() { # image geometry
-    local mask=$E2E_TMP/mask.png
-    e2e_object_mask "$1" "$2" "$mask"
-    e2e_measure "$mask" -format '%[fx:round(mean*w*h)]'
+    e2e_measure "$1[$2]" "$E2E_BACKGROUND_REF[$2]" -compose difference -composite \
+        -colorspace gray -threshold 12% -format '%[fx:round(mean*w*h)]'
 }
 
-# Bounding box ("WxH+X+Y", in screen coordinates) of what differs from the
-# background inside a region; empty when the region shows only background.
-e2e_object_box() { # image geometry
-    local mask=$E2E_TMP/mask.png
-    E2E_BOX=""
-    e2e_object_mask "$1" "$2" "$mask"
-    e2e_measure "$mask" -format '%[fx:round(mean*w*h)]'
-    ((E2E_N > 0)) || return 0
-    local box
-    box=$("$E2E_CONVERT" "$mask" -format '%@' info:) || e2e_fail "cannot trim $mask"
-    [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fail "odd bounding box $box"
-    local rx=${2#*+}
-    local ry=${rx#*+}
-    rx=${rx%%+*}
-    E2E_BOX="${BASH_REMATCH[1]}x${BASH_REMATCH[2]}+$((BASH_REMATCH[3] + rx))+$((BASH_REMATCH[4] + ry))"
+# Right edge (x just past the last pixel, in the region) of the pixels of one
+# colour inside a region, 0 when there are none.
+e2e_colour_right_edge() { # image geometry colour
+    local out
+    out=$("$E2E_CONVERT" "$1[$2]" +repage -alpha off -fuzz 6% -fill black +opaque "$3" \
+        -fill white -opaque "$3" -colorspace gray -threshold 50% \
+        -format '%[fx:maxima.r > 0 ? 1 : 0] %@' info: 2>/dev/null)
+    [[ "$out" =~ ^([01])\ ([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+$ ]] || e2e_fail "cannot measure $1: $out"
+    if [[ ${BASH_REMATCH[1]} == 0 ]]; then E2E_N=0; else E2E_N=$((BASH_REMATCH[2] + BASH_REMATCH[3])); fi
 }
 
 # Where a small picture (e.g. the ship cut from an earlier screenshot) best
 # matches inside a region: E2E_BOX = "X Y" in screen coordinates, E2E_N = the
 # mismatch, normalised RMSE in thousandths (0 is a perfect match).
 e2e_find_picture() { # image geometry picture
-    local region=$E2E_TMP/search.png
-    "$E2E_CONVERT" "$1" -alpha off -crop "$2" +repage "$region" || e2e_fail "cannot crop $1"
-    local out
+    local region=$E2E_TMP/search.ppm out
+    "$E2E_CONVERT" "$1[$2]" +repage "$region" || e2e_fail "cannot cut $2 from $1"
     out=$(compare -metric RMSE -subimage-search "$region" "$3" null: 2>&1)
     [[ "$out" =~ \(([0-9.e+-]+)\)\ @\ ([0-9]+),([0-9]+) ]] || e2e_fail "cannot search $1: $out"
     local rx=${2#*+}
@@ -312,20 +314,20 @@ e2e_find_picture() { # image geometry picture
 # True when the screen (at the given place) shows the menu image.
 E2E_MENU_TOLERANCE=200
 e2e_menu_shown() { # [x y]
-    local shot=$E2E_TMP/poll.png
+    local shot=$E2E_TMP/shots/poll.ppm
     e2e_shot "$shot" "${1:-0}" "${2:-0}"
-    e2e_diff_count "$shot" "$E2E_DATA/mainmenu.png"
+    e2e_diff_count "$shot" "$E2E_MENU_REF"
     ((E2E_N <= E2E_MENU_TOLERANCE))
 }
 
 e2e_menu_gone() { ! e2e_menu_shown "$@"; }
 
 # --- the game's screens, as the tests poll for them ---------------------------
-# Each takes its screenshot into $E2E_TMP/shots/<name>.png for later checks.
+# Each takes its screenshot into $E2E_TMP/shots/<name>.ppm for later checks.
 
 # The high-score table: the cyan title "Quarvex High Scores" at (130,0).
 e2e_table_shown() { # [x y]
-    local shot=$E2E_TMP/shots/table.png
+    local shot=$E2E_TMP/shots/table.ppm
     e2e_shot "$shot" "${1:-0}" "${2:-0}"
     e2e_count_colour "$shot" 380x40+130+0 "$E2E_CYAN"
     ((E2E_N >= 150))
@@ -334,7 +336,7 @@ e2e_table_shown() { # [x y]
 # The level splash: white text at (250,210). Only its upper part is looked
 # at, above the ship that stands at (320,240).
 e2e_splash_shown() {
-    local shot=$E2E_TMP/shots/splash.png
+    local shot=$E2E_TMP/shots/splash.ppm
     e2e_shot "$shot"
     e2e_colour_excess "$shot" 160x28+250+211 "$E2E_WHITE"
     ((E2E_N >= 120))
@@ -342,7 +344,7 @@ e2e_splash_shown() {
 
 # Play: the health text at (0,0) and the score text at (490,0) in white.
 e2e_hud_shown() {
-    local shot=$E2E_TMP/shots/play.png
+    local shot=$E2E_TMP/shots/play.ppm
     e2e_shot "$shot"
     e2e_colour_excess "$shot" 150x22+0+0 "$E2E_WHITE"
     local health=$E2E_N
@@ -352,18 +354,19 @@ e2e_hud_shown() {
 
 # True when two screenshots some time apart differ.
 e2e_screen_changes() { # seconds
-    e2e_shot "$E2E_TMP/shots/change-a.png"
+    e2e_shot "$E2E_TMP/shots/change-a.ppm"
     sleep "$1"
-    e2e_shot "$E2E_TMP/shots/change-b.png"
-    e2e_diff_count "$E2E_TMP/shots/change-a.png" "$E2E_TMP/shots/change-b.png" 0
+    e2e_shot "$E2E_TMP/shots/change-b.ppm"
+    e2e_diff_count "$E2E_TMP/shots/change-a.ppm" "$E2E_TMP/shots/change-b.ppm" 0
     ((E2E_N > 0))
 }
 
 # From the menu into play: S, the "Level 1" splash, then the first frames.
 e2e_start_play() {
     e2e_key s
-    e2e_wait_until 10 "S: the menu image goes away" e2e_menu_gone
-    e2e_wait_until 10 'the "Level 1" splash in white at (250,210)' e2e_splash_shown
+    e2e_wait_until 10 'S: the "Level 1" splash in white at (250,210)' e2e_splash_shown
+    e2e_diff_count "$E2E_TMP/shots/splash.ppm" "$E2E_MENU_REF"
+    e2e_check "the menu image has gone" test "$E2E_N" -gt 20000
     e2e_wait_until 10 "play: the HUD texts in the top band" e2e_hud_shown
 }
 

@@ -12,11 +12,11 @@ e2e_start_play
 
 # Every level starts with the ship at rest at (320,240), facing up.
 start_place=40x40+320+240
-ship=$E2E_TMP/ship.png
-e2e_object_pixels "$shots/play.png" "$start_place"
+ship=$E2E_TMP/ship.ppm
+e2e_object_pixels "$shots/play.ppm" "$start_place"
 ship_pixels=$E2E_N
 e2e_check "the ship is drawn at its start place ($ship_pixels pixels)" test "$ship_pixels" -ge 150
-"$E2E_CONVERT" "$shots/play.png" -crop "$start_place" +repage "$ship"
+"$E2E_CONVERT" "$shots/play.ppm" -crop "$start_place" +repage "$ship"
 
 # The ship's place within a band around its column (the thrust is straight up).
 band=80x480+300+0
@@ -31,8 +31,8 @@ e2e_key h
 sleep 0.5
 e2e_key p
 sleep 0.3
-e2e_shot "$shots/after-h.png"
-locate_ship "$shots/after-h.png"
+e2e_shot "$shots/after-h.ppm"
+locate_ship "$shots/after-h.ppm"
 e2e_check "H without the bonus leaves the ship at (320,240)" test "$E2E_BOX" = "320 240"
 e2e_check "H in play does not open the high-score table" eval '! e2e_table_shown'
 e2e_key p
@@ -43,12 +43,12 @@ sleep 0.35
 e2e_keyup Up
 e2e_key p # freeze it for the look
 sleep 0.3
-e2e_shot "$shots/after-up.png"
-locate_ship "$shots/after-up.png"
+e2e_shot "$shots/after-up.ppm"
+locate_ship "$shots/after-up.ppm"
 read -r x y <<<"$E2E_BOX"
 e2e_check "Up moved the ship up the screen (now at y $y)" test "$y" -le 220
 e2e_check "straight up: the ship kept its column (x $x)" test "$x" -eq 320
-e2e_object_pixels "$shots/after-up.png" "$start_place"
+e2e_object_pixels "$shots/after-up.ppm" "$start_place"
 e2e_check "the start place is left to the background ($E2E_N pixels there)" \
     test "$E2E_N" -le $((ship_pixels / 4))
 e2e_check "the ship does not move while paused" eval '! e2e_screen_changes 0.5'
@@ -58,8 +58,8 @@ e2e_key p
 sleep 0.2
 e2e_key p
 sleep 0.3
-e2e_shot "$shots/drift.png"
-locate_ship "$shots/drift.png"
+e2e_shot "$shots/drift.ppm"
+locate_ship "$shots/drift.ppm"
 read -r x2 y2 <<<"$E2E_BOX"
 e2e_check "after the release it drifts on (from y $y to y $y2)" test "$y2" -ne "$y"
 

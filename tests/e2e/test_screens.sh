@@ -19,15 +19,15 @@ e2e_wait_until 10 "the menu image on screen" e2e_menu_shown
 e2e_key h
 e2e_wait_until 5 'the cyan title "Quarvex High Scores" at (130,0)' e2e_table_shown
 for row in $(seq 0 9); do
-    e2e_count_colour "$shots/table.png" "640x34+0+$((50 + 40 * row))" "$E2E_ROW"
+    e2e_count_colour "$shots/table.ppm" "640x34+0+$((50 + 40 * row))" "$E2E_ROW"
     e2e_check "row $row of the table drawn in (255,100,100) ($E2E_N pixels)" test "$E2E_N" -ge 40
 done
-e2e_count_colour "$shots/table.png" 640x480+0+0 "$E2E_ROW"
+e2e_count_colour "$shots/table.ppm" 640x480+0+0 "$E2E_ROW"
 rows_total=$E2E_N
-e2e_count_colour "$shots/table.png" 640x400+0+50 "$E2E_ROW"
+e2e_count_colour "$shots/table.ppm" 640x400+0+50 "$E2E_ROW"
 e2e_check "no row colour outside the ten rows" test "$E2E_N" -eq "$rows_total"
 # Default rows ("empty......0") are short: the right part is bare background.
-e2e_diff_count "$shots/table.png" "$E2E_DATA/starscape.png" 2% 200x430+440+50
+e2e_diff_count "$shots/table.ppm" "$E2E_BACKGROUND_REF" 2% 200x430+440+50
 e2e_check "the table stands on the playfield background ($E2E_N stray pixels)" test "$E2E_N" -le 20
 
 e2e_key space
@@ -37,8 +37,8 @@ e2e_wait_until 5 "another key returns to the menu" e2e_menu_shown
 e2e_key f
 e2e_wait_until 5 "F: the menu centred on the full screen" \
     e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
-e2e_root_shot "$shots/fullscreen.png"
-e2e_count_colour "$shots/fullscreen.png" "${E2E_ROOT_W}x${E2E_FULLSCREEN_Y}+0+0" 'rgb(0,0,0)' 1%
+e2e_root_shot "$shots/fullscreen.ppm"
+e2e_count_colour "$shots/fullscreen.ppm" "${E2E_ROOT_W}x${E2E_FULLSCREEN_Y}+0+0" 'rgb(0,0,0)' 1%
 e2e_check "F: black around the picture, no window left at the corner" \
     test "$E2E_N" -eq $((E2E_ROOT_W * E2E_FULLSCREEN_Y))
 e2e_key h
@@ -53,7 +53,7 @@ e2e_wait_until 5 "F again: the menu in the window at the corner" e2e_menu_shown
 
 # --- play ---------------------------------------------------------------------
 e2e_start_play
-e2e_colour_excess "$shots/play.png" 160x28+250+211 "$E2E_WHITE"
+e2e_colour_excess "$shots/play.ppm" 160x28+250+211 "$E2E_WHITE"
 e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
 
 e2e_check "the screen changes while the game runs" e2e_screen_changes 0.5

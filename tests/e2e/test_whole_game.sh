@@ -17,70 +17,80 @@ e2e_wait_window
 e2e_wait_until 10 "the menu on screen" e2e_menu_shown
 e2e_key h
 e2e_wait_until 5 "the table read from the file" e2e_table_shown
-cp "$shots/table.png" "$shots/table-before.png"
+cp "$shots/table.ppm" "$shots/table-before.ppm"
 e2e_key Escape
 e2e_wait_until 5 "back to the menu" e2e_menu_shown
 
 # --- play -----------------------------------------------------------------------
 e2e_start_play
-cp "$shots/play.png" "$shots/hud-start.png"
-health_text=150x22+0+0
+# "Health: 100%" in white at (0,0): once the health falls below 100 the text
+# is a digit shorter, whatever else passes the top band.
+health_text=200x22+0+0
+e2e_colour_right_edge "$shots/play.ppm" "$health_text" "$E2E_WHITE"
+full_health_width=$E2E_N
+e2e_check "the health text at the start ($full_health_width pixels wide)" test "$full_health_width" -ge 60
 
 # A shot: the bullet leaves the ship's middle (339,259) straight up.
 above_ship=16x208+331+30
 e2e_key p
 sleep 0.3
-e2e_shot "$shots/before-fire.png"
-e2e_object_pixels "$shots/before-fire.png" "$above_ship"
+e2e_shot "$shots/before-fire.ppm"
+e2e_object_pixels "$shots/before-fire.ppm" "$above_ship"
 before=$E2E_N
 e2e_key p space
 sleep 0.25
 e2e_key p
 sleep 0.3
-e2e_shot "$shots/after-fire.png"
-e2e_object_pixels "$shots/after-fire.png" "$above_ship"
+e2e_shot "$shots/after-fire.ppm"
+e2e_object_pixels "$shots/after-fire.ppm" "$above_ship"
 e2e_check "Space: a bullet flies up from the ship ($before, then $E2E_N pixels above it)" \
     test "$E2E_N" -ge $((before + 8))
+
+# That frozen frame is a picture of real play: ship, aliens, bullet and HUD.
+e2e_object_pixels "$shots/after-fire.ppm" 40x48+320+240
+ship_pixels=$E2E_N
+e2e_object_pixels "$shots/after-fire.ppm" 640x420+0+30
+e2e_check "the ship and the aliens are on the playfield ($ship_pixels of $E2E_N pixels are the ship's)" \
+    test "$ship_pixels" -ge 150 -a "$E2E_N" -ge $((ship_pixels + 3 * 150))
+e2e_colour_excess "$shots/after-fire.ppm" 150x22+0+0 "$E2E_WHITE"
+e2e_check "the HUD is on it" test "$E2E_N" -ge 40
+if [[ -n "${QUARVEX_E2E_SCREENSHOT:-}" ]]; then
+    "$E2E_CONVERT" "$shots/after-fire.ppm" "png:$QUARVEX_E2E_SCREENSHOT" ||
+        e2e_fail "cannot write $QUARVEX_E2E_SCREENSHOT"
+    e2e_log "play screenshot kept as $QUARVEX_E2E_SCREENSHOT"
+fi
 
 # The shot was taken in a pause: the screen holds still until P again.
 e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
 e2e_key p
 e2e_wait_until 5 "resumed: the game runs on" e2e_screen_changes 0.3
 
-# A picture of the play: ship, aliens and the HUD.
-sleep 2
-e2e_wait_until 5 "the HUD during play" e2e_hud_shown
-cp "$shots/play.png" "$shots/in-play.png"
-e2e_object_pixels "$shots/in-play.png" 640x420+0+30
-e2e_check "ship and aliens on the playfield ($E2E_N pixels)" test "$E2E_N" -ge 1500
-if [[ -n "${QUARVEX_E2E_SCREENSHOT:-}" ]]; then
-    cp "$shots/in-play.png" "$QUARVEX_E2E_SCREENSHOT"
-    e2e_log "play screenshot kept as $QUARVEX_E2E_SCREENSHOT"
-fi
-
 # --- the aliens win ---------------------------------------------------------------
 # No more input. Each hit costs health, shown in the HUD, until GAME OVER: white
 # text at (205,200) on the bare background, the HUD gone.
 health_changed=0
 game_over_shown() {
-    local shot=$shots/game-over.png
+    local shot=$shots/game-over.ppm
     e2e_shot "$shot"
     e2e_colour_excess "$shot" 270x50+205+200 "$E2E_WHITE"
     if ((E2E_N >= 300)); then
-        e2e_diff_count "$shot" "$E2E_DATA/starscape.png" 2% 640x30+0+0
+        e2e_diff_count "$shot" "$E2E_BACKGROUND_REF" 2% 640x30+0+0
         ((E2E_N <= 5)) && return 0
     fi
     if ((health_changed == 0)); then
-        e2e_diff_count "$shots/hud-start.png" "$shot" 2% "$health_text"
-        ((E2E_N > 20)) && health_changed=1 && e2e_log "the health text has changed"
+        e2e_colour_right_edge "$shot" "$health_text" "$E2E_WHITE"
+        if ((E2E_N > 0 && E2E_N <= full_health_width - 6)); then
+            health_changed=1
+            e2e_log "the health text has shrunk to $E2E_N pixels: the ship was hit"
+        fi
     fi
     return 1
 }
 e2e_wait_until 90 '"GAME OVER" in white at (205,200), the HUD gone' game_over_shown
-e2e_check "the health text changed during the game" test "$health_changed" -eq 1
+e2e_check "the HUD showed the health falling before the end" test "$health_changed" -eq 1
 
 high_score_shown() {
-    local shot=$shots/high-score.png
+    local shot=$shots/high-score.ppm
     e2e_shot "$shot"
     e2e_colour_excess "$shot" 280x24+195+300 "$E2E_WHITE"
     local message=$E2E_N
@@ -94,10 +104,10 @@ e2e_wait_until 15 "the game returns to the menu" e2e_menu_shown
 # --- the table after the game -----------------------------------------------------
 e2e_key h
 e2e_wait_until 5 "the table after the game" e2e_table_shown
-cp "$shots/table.png" "$shots/table-after.png"
-e2e_diff_count "$shots/table-before.png" "$shots/table-after.png" 2% 640x34+0+50
+cp "$shots/table.ppm" "$shots/table-after.ppm"
+e2e_diff_count "$shots/table-before.ppm" "$shots/table-after.ppm" 2% 640x34+0+50
 e2e_check "the top row shows the new score" test "$E2E_N" -gt 0
-e2e_diff_count "$shots/table-before.png" "$shots/table-after.png" 2% 640x30+0+0
+e2e_diff_count "$shots/table-before.ppm" "$shots/table-after.ppm" 2% 640x30+0+0
 e2e_check "the title stays as it was" test "$E2E_N" -eq 0
 e2e_key Escape
 e2e_wait_until 5 "back to the menu" e2e_menu_shown
@@ -122,7 +132,7 @@ e2e_wait_window
 e2e_wait_until 10 "the menu of the next run" e2e_menu_shown
 e2e_key h
 e2e_wait_until 5 "the table of the next run" e2e_table_shown
-e2e_diff_count "$shots/table-after.png" "$shots/table.png" 0
+e2e_diff_count "$shots/table-after.ppm" "$shots/table.ppm" 0
 e2e_check "the next run shows the table the last one showed ($E2E_N pixels differ)" test "$E2E_N" -eq 0
 e2e_key Escape q
 e2e_wait_exit 10
