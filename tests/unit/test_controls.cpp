@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,9 @@ struct SteerCase {
     float expectedVx, expectedVy;
 };
 
+// Names the case in gtest messages.
+void PrintTo(const SteerCase& c, std::ostream* out) { *out << c.name; }
+
 class SteerTest : public ControlsTest, public ::testing::WithParamInterface<SteerCase> {};
 
 TEST_P(SteerTest, HeldDirectionsTurnAndThrust) {
@@ -196,6 +200,9 @@ struct MotionCase {
     int expectedX, expectedY;
     float expectedVx, expectedVy;
 };
+
+// Names the case in gtest messages.
+void PrintTo(const MotionCase& c, std::ostream* out) { *out << c.name; }
 
 class MotionTest : public ControlsTest, public ::testing::WithParamInterface<MotionCase> {
 protected:
@@ -281,6 +288,9 @@ struct FlagCase {
     Sint16 value;
     HeldFlags before, after;
 };
+
+// Names the case in gtest messages.
+void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
 
 class HeldFlagTest : public ControlsTest, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -414,6 +424,9 @@ struct JumpCase {
     const char* name;
     bool useButton;
 };
+
+// Names the case in gtest messages.
+void PrintTo(const JumpCase& c, std::ostream* out) { *out << c.name; }
 
 class JumpTest : public ControlsTest, public ::testing::WithParamInterface<JumpCase> {};
 

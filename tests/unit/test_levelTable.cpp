@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "game/levelTable.h"
 
@@ -12,6 +13,8 @@ struct LevelCase {
     int32_t dumbSpeed;
     int32_t fireInterval;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << "level " << c.level; }
 
 class LevelTableTest : public ::testing::TestWithParam<LevelCase> {
 protected:
