@@ -100,7 +100,7 @@ e2e_begin() {
     E2E_START_MS=$(e2e_now_ms)
     [[ -n "$built" && -x "$built" ]] || { echo "usage: $0 <path to quarvex>" >&2; exit 2; }
     local tool
-    for tool in Xvfb xdotool import compare "$E2E_CONVERT"; do
+    for tool in Xvfb xdotool import compare perl "$E2E_CONVERT"; do
         command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
     done
     [[ -r "$E2E_FAKETIME_LIB" ]] || { echo "missing $E2E_FAKETIME_LIB (libfaketime)" >&2; exit 2; }
@@ -120,7 +120,23 @@ e2e_begin() {
     E2E_RUN_DIR=$E2E_TMP/cwd
 
     e2e_make_references
+    e2e_check_clock
     e2e_start_xvfb
+}
+
+# The fixed clock must start at the same second in every run, yet run on
+# within a process: the game's frame timing reads the monotonic clock.
+e2e_check_clock() {
+    local seen
+    seen=$(LD_PRELOAD="$E2E_FAKETIME_LIB" FAKETIME="$E2E_FAKETIME" perl \
+        -MTime::HiRes=clock_gettime,CLOCK_MONOTONIC,sleep -e \
+        'my $t = clock_gettime(CLOCK_MONOTONIC); sleep 0.1;
+         printf "%d %d\n", time, (clock_gettime(CLOCK_MONOTONIC) - $t) * 1000') ||
+        e2e_fail "cannot read the clock under libfaketime"
+    local start elapsed
+    read -r start elapsed <<<"$seen"
+    [[ "$start" == 1767225600 ]] || e2e_fail "libfaketime does not fix the clock (got $start)"
+    ((elapsed >= 50)) || e2e_fail "the monotonic clock stands still under libfaketime ($elapsed ms)"
 }
 
 e2e_start_xvfb() {

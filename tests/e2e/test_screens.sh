@@ -75,5 +75,7 @@ e2e_check "the score file beside the game holds ten lines \"empty 0\"" \
     cmp -s "$E2E_SCORES" <(e2e_default_scores)
 e2e_check "standard output is exactly \"Joysticks found: 0\"" \
     cmp -s "$E2E_OUT" <(printf 'Joysticks found: 0\n')
+e2e_check "the first start reports the missing score file, in one line" \
+    test "$(grep -c '^Error loading high score file ' "$E2E_ERR")" -eq 1
 e2e_check "nothing is written beside the working directory" test -z "$(ls -A "$E2E_RUN_DIR")"
 e2e_pass
