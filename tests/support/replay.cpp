@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "assets/SpriteSet.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
@@ -28,8 +30,6 @@
 namespace {
 constexpr unsigned fixtureSeed = 20240601;
 constexpr int quietFireCountdown = 1000000;
-
-const std::string gameFont = std::string(QUARVEX_BUILD_DIR) + "/data/VeraBI.ttf";
 
 SDL_Surface* plainSurface(int w, int h, Uint32 rgb) {
     SDL_Surface* raw = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0);
@@ -66,6 +66,24 @@ void writeScoreFile(const std::string& progdir, const std::vector<int>& scores) 
     writeFile(progdir + "/quarvex.scores", text);
 }
 
+void writePinnedSprites(const std::string& progdir) {
+    using namespace fixture;
+    writeSpriteKind(progdir, "ship", 60, shipSize, shipSize, shipColour);
+    writeSpriteKind(progdir, "thrustship", 60, shipSize, shipSize, thrustShipColour);
+    writeSpriteKind(progdir, "bullet", 1, bulletSize, bulletSize, bulletColour);
+    writeSpriteKind(progdir, "alien", 61, alienSize, alienSize, alienColour);
+    writeSpriteKind(progdir, "dumbalien", 61, alienSize, alienSize, dumbAlienColour);
+    writeSpriteKind(progdir, "alienbullet", 1, bulletSize, bulletSize, alienBulletColour);
+    writeSpriteKind(progdir, "healthbonus", 1, bonusSize, bonusSize, healthBonusColour);
+    writeSpriteKind(progdir, "shootbonus", 1, bonusSize, bonusSize, shootBonusColour);
+    writeSpriteKind(progdir, "hyperbonus", 1, bonusSize, bonusSize, hyperBonusColour);
+}
+
+void copyFromBuiltData(const std::string& progdir, const std::string& name) {
+    std::filesystem::copy_file(std::string(QUARVEX_BUILD_DIR) + "/data/" + name, progdir + "/data/" + name,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 template <typename T>
 void deleteSlot(T*& slot) {
     delete slot;
@@ -92,28 +110,22 @@ void discardEvents() {
 }
 
 const std::vector<int> zeroTable(highScoreCount, 0);
+
+// Test programs may run side by side; each keeps to directories of its own.
+std::string uniqueName(const std::string& name) { return name + "-" + std::to_string(getpid()); }
 }  // namespace
 
 PlayWorld::PlayWorld(const std::string& scratchName) {
     openTestScreen();
     discardEvents();
-    progdir = makeScratchDir(scratchName);
+    progdir = makeScratchDir(uniqueName(scratchName));
     setProgramDir(progdir);
     soundEnabled = false;
     delaysEnabled = false;
 
     using namespace fixture;
-    writeSpriteKind(progdir, "ship", 60, shipSize, shipSize, shipColour);
-    writeSpriteKind(progdir, "thrustship", 60, shipSize, shipSize, thrustShipColour);
-    writeSpriteKind(progdir, "bullet", 1, bulletSize, bulletSize, bulletColour);
-    writeSpriteKind(progdir, "alien", 61, alienSize, alienSize, alienColour);
-    writeSpriteKind(progdir, "dumbalien", 61, alienSize, alienSize, dumbAlienColour);
-    writeSpriteKind(progdir, "alienbullet", 1, bulletSize, bulletSize, alienBulletColour);
-    writeSpriteKind(progdir, "healthbonus", 1, bonusSize, bonusSize, healthBonusColour);
-    writeSpriteKind(progdir, "shootbonus", 1, bonusSize, bonusSize, shootBonusColour);
-    writeSpriteKind(progdir, "hyperbonus", 1, bonusSize, bonusSize, hyperBonusColour);
-    std::filesystem::copy_file(gameFont, progdir + "/data/VeraBI.ttf",
-                               std::filesystem::copy_options::overwrite_existing);
+    writePinnedSprites(progdir);
+    copyFromBuiltData(progdir, "VeraBI.ttf");
 
     loadFonts();
     shipSet = new SpriteSet("ship", screen);
@@ -161,6 +173,7 @@ PlayWorld::~PlayWorld() {
     closeFonts();
     discardEvents();
     setProgramDir(QUARVEX_BUILD_DIR);
+    std::filesystem::remove_all(progdir);
 }
 
 Alien* PlayWorld::putAlien(size_t slot, int x, int y) {
@@ -309,22 +322,36 @@ std::string describeFrame(int frame) {
     return line;
 }
 
-GameSession::GameSession(unsigned seed) {
+GameSession::GameSession(unsigned seed, DataSource data, Backdrop backdrop) {
     openTestScreen();
     discardEvents();
     soundEnabled = false;
     delaysEnabled = false;
     // A table of zeros of its own, so no file of another run can matter.
-    const std::string scoresDir = makeScratchDir("replay-scores");
-    writeScoreFile(scoresDir, zeroTable);
-    setProgramDir(scoresDir);
+    scratch = makeScratchDir(uniqueName("session"));
+    writeScoreFile(scratch, zeroTable);
+    setProgramDir(scratch);
     loadHighScores();
-    setProgramDir(QUARVEX_BUILD_DIR);
+    if (data == DataSource::PinnedSprites) {
+        writePinnedSprites(scratch);
+        for (const char* name : {"starscape.png", "mainmenu.png", "h.png", "s.png", "VeraBI.ttf"}) {
+            copyFromBuiltData(scratch, name);
+        }
+    } else {
+        setProgramDir(QUARVEX_BUILD_DIR);
+    }
 
     loadFonts();
     loadIcons();
     std::srand(seed);
     setUpGame();
+    if (backdrop == Backdrop::ScreenFormat) {
+        // Before the first wave exists: only the ship holds the old image.
+        SDL_Surface* converted = SDL_DisplayFormat(background);
+        SDL_FreeSurface(background);
+        background = converted;
+        ship->setBackdrop(background);
+    }
     startNewGame();
 }
 
@@ -336,6 +363,8 @@ GameSession::~GameSession() {
     freeSurface(hyperIcon);
     closeFonts();
     discardEvents();
+    setProgramDir(QUARVEX_BUILD_DIR);
+    std::filesystem::remove_all(scratch);
 }
 
 void GameSession::pushKey(SDLKey key, bool down) {
@@ -354,7 +383,7 @@ void GameSession::frame() { playFrame(); }
 bool GameSession::playing() const { return gameState == Playing; }
 
 std::vector<std::string> runReplay(const ReplayScript& script) {
-    GameSession session(script.seed);
+    GameSession session(script.seed, DataSource::PinnedSprites);
     std::vector<std::string> lines;
     size_t next = 0;
     for (int frame = 0; frame < script.frames; ++frame) {

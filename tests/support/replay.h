@@ -10,9 +10,13 @@ class Bullet;
 class SpriteSet;
 
 // ---------------------------------------------------------------------------
-// A small play world for the rule, level and HUD tests: the nine sprite sets
-// as plain-coloured BMP frames in a scratch program directory, loaded by the
-// real SpriteSet; a plain background and icons; the game's font; a zero
+// Sprite sets of pinned sizes: each kind a plain-coloured BMP, listed as often
+// as the kind needs frames, in data/sprites/ of a scratch program directory.
+// The rules depend on the declared sizes only, so tests and golden replays
+// built on these do not move when the game's art changes.
+//
+// A small play world for the rule, level and HUD tests: those sets loaded by
+// the real SpriteSet; a plain background and icons; the game's font; a zero
 // high-score table on disk; one ship; the level table on record 1. Sound and
 // waits are off. Everything is released again by the destructor.
 // ---------------------------------------------------------------------------
@@ -34,7 +38,7 @@ inline constexpr Uint32 hyperIconColour = 0xff4040;
 inline constexpr int shipSize = 40;
 inline constexpr int alienSize = 40;
 inline constexpr int bulletSize = 6;
-inline constexpr int bonusSize = 30;
+inline constexpr int bonusSize = 42;
 inline constexpr int iconSize = 30;
 }  // namespace fixture
 
@@ -100,11 +104,24 @@ inline constexpr const char* replayColumns =
     "frame level score health flags x y vx vy angle aliens dumb playerBullets alienBullets bonuses state";
 std::string describeFrame(int frame);
 
+// Where a session's program directory points.
+enum class DataSource {
+    Build,          // the game's data directory as built
+    PinnedSprites,  // the built images, icons and font, with the sprite sets of pinned sizes
+};
+
+// How the playfield image is kept. The game keeps it as loaded (a 24-bit
+// PNG), so every background blit converts pixels; a copy in the screen's
+// format gives the same pixels through SDL's plain copy, which lets a long
+// soak run in seconds.
+enum class Backdrop { AsLoaded, ScreenFormat };
+
 // The whole game with its own loaders, seeded, with a game started. One
 // session at a time; the destructor tears everything down again.
 class GameSession {
 public:
-    explicit GameSession(unsigned seed);
+    explicit GameSession(unsigned seed, DataSource data = DataSource::Build,
+                         Backdrop backdrop = Backdrop::AsLoaded);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -113,8 +130,11 @@ public:
     // One play frame, as the main loop runs it.
     void frame();
     bool playing() const;
+
+private:
+    std::string scratch;
 };
 
-// Runs a script and returns one describeFrame line per frame played; stops
-// early when the game leaves play (game over).
+// Runs a script on the pinned sprite sets and returns one describeFrame line
+// per frame played; stops early when the game leaves play (game over).
 std::vector<std::string> runReplay(const ReplayScript& script);

@@ -18,6 +18,7 @@
 
 namespace {
 constexpr int muzzle = 19;
+constexpr int bonusSize = fixture::bonusSize;
 
 class RulesTest : public ::testing::Test {
 protected:
@@ -342,13 +343,13 @@ TEST_F(RulesTest, ABonusSpawnsOnlyOnARemainderOfExactlyOne) {
         }
         EXPECT_EQ(spawned->getX(), expectedX);
         EXPECT_EQ(spawned->getY(), expectedY);
-        EXPECT_EQ(countColour(screen, colour, expectedX, expectedY, 30, 30), 0) << "not drawn in its first frame";
+        EXPECT_EQ(countColour(screen, colour, expectedX, expectedY, bonusSize, bonusSize), 0) << "not drawn in its first frame";
         if (spawned->collidesWith(*ship)) {
             placeShip(300, 0, 0);
         }
         updateBonuses();
         ASSERT_EQ(*c.slot, spawned);
-        EXPECT_GT(countColour(screen, colour, expectedX, expectedY, 30, 30), 0) << "drawn from the next frame";
+        EXPECT_GT(countColour(screen, colour, expectedX, expectedY, bonusSize, bonusSize), 0) << "drawn from the next frame";
     }
 }
 
@@ -394,7 +395,7 @@ TEST_F(RulesTest, PickingUpABonusAppliesItAndWipesIt) {
         EXPECT_EQ(ship->getHyperspaceTimer(), hyper ? 500 : 400);
         EXPECT_TRUE(ship->getFlags() & SuperShoot);
         EXPECT_TRUE(ship->getFlags() & HyperspaceReady);
-        EXPECT_EQ(countColour(screen, fixture::backgroundColour, 310, 210, 30, 30), 30 * 30) << "wiped";
+        EXPECT_EQ(countColour(screen, fixture::backgroundColour, 310, 210, bonusSize, bonusSize), bonusSize * bonusSize) << "wiped";
     }
 }
 
@@ -406,9 +407,9 @@ TEST_F(RulesTest, AnUntouchedBonusStaysThreeHundredFramesAndWipesItself) {
         updateBonuses();
         ASSERT_EQ(healthBonus, bonus) << "frame " << frame;
     }
-    EXPECT_GT(countColour(screen, fixture::healthBonusColour, 400, 300, 30, 30), 0);
+    EXPECT_GT(countColour(screen, fixture::healthBonusColour, 400, 300, bonusSize, bonusSize), 0);
     updateBonuses();
     EXPECT_EQ(healthBonus, nullptr);
-    EXPECT_EQ(countColour(screen, fixture::healthBonusColour, 400, 300, 30, 30), 0);
+    EXPECT_EQ(countColour(screen, fixture::healthBonusColour, 400, 300, bonusSize, bonusSize), 0);
 }
 }  // namespace
