@@ -20,13 +20,16 @@ constexpr double thrustPerFrame = 0.5;
 constexpr int musicFadeMs = 1000;
 constexpr int loopForever = -1;
 constexpr int hyperSoundChannel = 6;
+constexpr int playOnce = 0;
+constexpr int noTimeLimit = -1;
 // Bullets leave from the middle of the ship's image.
 constexpr int muzzleOffset = 19;
 // A jump lands at least this far inside every edge.
 constexpr int jumpMargin = 42;
 constexpr int jumpSpreadX = 556;  // 42 to 597
 constexpr int jumpSpreadY = 396;  // 42 to 437
-// Stick positions within this distance of the centre count as centred.
+// Stick positions strictly inside this distance of the centre count as
+// centred; exactly on it, nothing changes.
 constexpr Sint16 stickDeadZone = 3200;
 constexpr Uint8 horizontalAxis = 0;
 constexpr Uint8 verticalAxis = 1;
@@ -43,7 +46,7 @@ bool jump(bool withSound) {
         return false;
     }
     if (withSound && soundEnabled) {
-        Mix_PlayChannelTimed(hyperSoundChannel, hyperSound, 0, -1);
+        Mix_PlayChannelTimed(hyperSoundChannel, hyperSound, playOnce, noTimeLimit);
     }
     shipTargetX = std::rand() % jumpSpreadX + jumpMargin;
     shipTargetY = std::rand() % jumpSpreadY + jumpMargin;
