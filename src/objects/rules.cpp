@@ -19,7 +19,11 @@ constexpr double recoilPush = 2.0;
 constexpr double degreesToRadians = 0.017453292519943295;
 constexpr int alienBulletDamage = 5;
 constexpr int healthBonusGain = 20;
+// A missing bonus appears when a draw leaves exactly 1 by its odds.
 constexpr int spawnRemainder = 1;
+constexpr int healthSpawnOdds = 1000;
+constexpr int shootSpawnOdds = 1500;
+constexpr int hyperSpawnOdds = 1000;
 constexpr int bonusMaxX = 598;  // x in 0..597
 constexpr int bonusMaxY = 438;  // y in 0..437
 
@@ -59,7 +63,7 @@ void removePlayerBullet(int slot) {
 struct BonusKind {
     Bonus*& slot;
     SpriteSet* set;
-    int spawnModulus;
+    int spawnOdds;
     void (*pickUp)();
     int channel;
     Mix_Chunk* sound;
@@ -67,7 +71,7 @@ struct BonusKind {
 
 void updateBonus(const BonusKind& kind) {
     if (kind.slot == nullptr) {
-        if (std::rand() % kind.spawnModulus != spawnRemainder) {
+        if (std::rand() % kind.spawnOdds != spawnRemainder) {
             return;
         }
         kind.slot = new Bonus(kind.set, screen, background, 0, bonusSpeed, bonusSpeed);
@@ -154,10 +158,12 @@ void updateAlienBullets() {
 
 void updateBonuses() {
     const BonusKind kinds[] = {
-        {healthBonus, healthBonusSet, 1000, [] { ship->addHealth(healthBonusGain); }, healthBonusChannel,
-         extraHealthSound},
-        {shootBonus, shootBonusSet, 1500, [] { ship->startSuperShoot(); }, shootBonusChannel, superShootSound},
-        {hyperBonus, hyperBonusSet, 1000, [] { ship->startHyperspace(); }, hyperBonusChannel, hyperspaceSound},
+        {healthBonus, healthBonusSet, healthSpawnOdds, [] { ship->addHealth(healthBonusGain); },
+         healthBonusChannel, extraHealthSound},
+        {shootBonus, shootBonusSet, shootSpawnOdds, [] { ship->startSuperShoot(); }, shootBonusChannel,
+         superShootSound},
+        {hyperBonus, hyperBonusSet, hyperSpawnOdds, [] { ship->startHyperspace(); }, hyperBonusChannel,
+         hyperspaceSound},
     };
     for (const BonusKind& kind : kinds) {
         updateBonus(kind);

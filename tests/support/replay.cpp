@@ -1,5 +1,6 @@
 #include "support/replay.h"
 
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -220,6 +221,41 @@ Bonus* PlayWorld::putBonus(Bonus*& slot, SpriteSet* set, int x, int y) {
 void PlayWorld::loadScoreTable(const std::vector<int>& scores) {
     writeScoreFile(progdir, scores);
     loadHighScores();
+}
+
+namespace {
+constexpr int mixRate = 22050;
+constexpr int mixChannels = 2;
+constexpr int silenceSeconds = 2;
+constexpr int effectChannels = 8;
+
+Mix_Chunk** const effectHandles[] = {&extraHealthSound, &superShootSound, &hyperspaceSound, &excellentWorkSound,
+                                     &gameOverSound,    &hyperSound,      &shotSound,       &tockSound};
+}  // namespace
+
+AudioOn::AudioOn() : silence(static_cast<size_t>(mixRate * mixChannels * 2 * silenceSeconds), 0) {
+    if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, mixChannels, 1024) < 0) {
+        throw std::runtime_error(std::string("Mix_OpenAudio: ") + Mix_GetError());
+    }
+    chunk = Mix_QuickLoad_RAW(silence.data(), static_cast<Uint32>(silence.size()));
+    for (Mix_Chunk** handle : effectHandles) *handle = chunk;
+    soundEnabled = true;
+}
+
+AudioOn::~AudioOn() {
+    soundEnabled = false;
+    Mix_HaltChannel(-1);
+    for (Mix_Chunk** handle : effectHandles) *handle = nullptr;
+    Mix_FreeChunk(chunk);
+    Mix_CloseAudio();
+}
+
+std::string AudioOn::playingChannels() {
+    std::string playing;
+    for (int channel = 0; channel < effectChannels; ++channel) {
+        if (Mix_Playing(channel) != 0) playing += std::to_string(channel);
+    }
+    return playing;
 }
 
 SDL_Surface* copyOfSurface(SDL_Surface* surface) { return SDL_DisplayFormat(surface); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <string>
 #include <vector>
@@ -64,6 +65,24 @@ public:
 
 private:
     std::string progdir;
+};
+
+// Sound on through SDL's dummy audio driver for the life of the object: every
+// effect handle holds the same two seconds of silence, so a test can ask the
+// mixer which channels play.
+class AudioOn {
+public:
+    AudioOn();
+    ~AudioOn();
+    AudioOn(const AudioOn&) = delete;
+    AudioOn& operator=(const AudioOn&) = delete;
+
+    // The channels (0 to 7) that play now, as a string of digits: "7", "".
+    static std::string playingChannels();
+
+private:
+    std::vector<Uint8> silence;
+    Mix_Chunk* chunk = nullptr;
 };
 
 // A copy of `surface` in the screen's format, for building expected images.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <string>
@@ -150,5 +151,16 @@ TEST_F(HudTest, GameOverOffersTheScoreShowsTheMessageAndReturnsToTheMenu) {
             }
         }
     }
+}
+TEST_F(HudTest, GameOverSoundsOnChannelFiveAndFadesEverything) {
+    AudioOn audio;
+    Mix_PlayChannelTimed(7, shotSound, 0, -1);
+    ship->setScore(0);
+
+    showGameOver();
+
+    EXPECT_EQ(AudioOn::playingChannels(), "57") << "both still sound while they fade";
+    EXPECT_EQ(Mix_FadingChannel(5), MIX_FADING_OUT);
+    EXPECT_EQ(Mix_FadingChannel(7), MIX_FADING_OUT);
 }
 }  // namespace

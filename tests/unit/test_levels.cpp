@@ -249,6 +249,21 @@ TEST_F(LevelsTest, TheWaveIsClearedOnlyWhenTheLastRollIsOver) {
     expectFreshWaveAwayFromShip();
 }
 
+TEST_F(LevelsTest, AClearedWaveSoundsOnChannelFourOnce) {
+    AudioOn audio;
+    finishingAlien(0);
+    world.putAlien(1, 300, 300)->makeDumb();
+
+    updateAliens();
+    EXPECT_EQ(AudioOn::playingChannels(), "") << "one alien still rolls";
+
+    aliens[1]->makeDumb();
+    for (int frame = 1; frame < currentLevel->dumbFrames; ++frame) aliens[1]->update();
+    updateAliens();
+    EXPECT_EQ(AudioOn::playingChannels(), "4");
+    EXPECT_EQ(levelNumber, 2);
+}
+
 struct AdvanceCase {
     size_t recordIndex;
     int levelNumber;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "assets/SpriteSet.h"
 #include "assets/resources.h"
@@ -396,6 +397,50 @@ TEST_F(RulesTest, PickingUpABonusAppliesItAndWipesIt) {
         EXPECT_TRUE(ship->getFlags() & SuperShoot);
         EXPECT_TRUE(ship->getFlags() & HyperspaceReady);
         EXPECT_EQ(countColour(screen, fixture::backgroundColour, 310, 210, bonusSize, bonusSize), bonusSize * bonusSize) << "wiped";
+    }
+}
+
+struct SoundCase {
+    const char* name;
+    bool soundOn;
+    std::function<void(PlayWorld&)> act;
+    const char* expectedChannels;
+};
+
+TEST_F(RulesTest, EachEventSoundsOnItsOwnChannelAndOnlyWithSoundOn) {
+    const auto fire = [](PlayWorld&) { fireShot(bulletSet, 319, 219, 90); };
+    const SoundCase cases[] = {
+        {"shot", true, fire, "7"},
+        {"refused shot", true,
+         [&](PlayWorld& w) {
+             w.putPlayerBullet(0, 10, 10, 0);
+             ship->setShotsInFlight(1);
+             fire(w);
+         },
+         ""},
+        {"shot with sound off", false, fire, ""},
+        {"health bonus", true, [](PlayWorld& w) { w.putBonus(healthBonus, healthBonusSet, 300, 200); }, "0"},
+        {"shoot bonus", true, [](PlayWorld& w) { w.putBonus(shootBonus, shootBonusSet, 300, 200); }, "1"},
+        {"hyper bonus", true, [](PlayWorld& w) { w.putBonus(hyperBonus, hyperBonusSet, 300, 200); }, "2"},
+        {"bonus with sound off", false, [](PlayWorld& w) { w.putBonus(hyperBonus, hyperBonusSet, 300, 200); }, ""},
+    };
+    AudioOn audio;
+    for (const SoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Bullet*& slot : playerBullets) {
+            delete slot;
+            slot = nullptr;
+        }
+        ship->setShotsInFlight(0);
+        placeShip(300, 200, 90);
+        std::srand(1);  // no bonus of another kind happens to spawn and sound
+        Mix_HaltChannel(-1);
+        soundEnabled = c.soundOn;
+
+        c.act(world);
+        updateBonuses();
+
+        EXPECT_EQ(AudioOn::playingChannels(), c.expectedChannels);
     }
 }
 
