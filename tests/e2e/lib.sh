@@ -301,15 +301,37 @@ e2e_object_pixels() { # image geometry
         -colorspace gray -threshold 12% -format '%[fx:round(mean*w*h)]'
 }
 
-# Right edge (x just past the last pixel, in the region) of the pixels of one
-# colour inside a region, 0 when there are none.
-e2e_colour_right_edge() { # image geometry colour
+# The pixels of one colour in a region of a screenshot that the background
+# does not have there: E2E_N = their number, E2E_BOX = "X Y W H", their
+# bounding box in screen coordinates, or empty when there are none.
+e2e_colour_box() { # image geometry colour
+    local picked=(-alpha off -fuzz 6% -fill black +opaque "$3" -fill white -opaque "$3")
     local out
-    out=$("$E2E_CONVERT" "$1[$2]" +repage -alpha off -fuzz 6% -fill black +opaque "$3" \
-        -fill white -opaque "$3" -colorspace gray -threshold 50% \
-        -format '%[fx:maxima.r > 0 ? 1 : 0] %@' info: 2>/dev/null)
-    [[ "$out" =~ ^([01])\ ([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+$ ]] || e2e_fail "cannot measure $1: $out"
-    if [[ ${BASH_REMATCH[1]} == 0 ]]; then E2E_N=0; else E2E_N=$((BASH_REMATCH[2] + BASH_REMATCH[3])); fi
+    out=$("$E2E_CONVERT" \( "$1[$2]" +repage "${picked[@]}" \) \
+        \( "$E2E_BACKGROUND_REF[$2]" +repage "${picked[@]}" -negate \) \
+        -compose multiply -composite -colorspace gray -threshold 50% \
+        -compose over -bordercolor black -border 1 \
+        -format '%[fx:round(mean*w*h)] %@' info: 2>/dev/null)
+    [[ "$out" =~ ^([0-9]+)\ ([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || e2e_fail "cannot measure $1: $out"
+    E2E_N=${BASH_REMATCH[1]}
+    E2E_BOX=""
+    ((E2E_N > 0)) || return 0
+    local rx=${2#*+}
+    local ry=${rx#*+}
+    rx=${rx%%+*}
+    E2E_BOX="$((BASH_REMATCH[4] - 1 + rx)) $((BASH_REMATCH[5] - 1 + ry)) ${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
+}
+
+# Checks that text of a colour stands in a region with its top-left corner
+# near a given point (fonts add a little bearing) and with enough pixels.
+e2e_check_text_at() { # what image geometry colour x y min_pixels
+    local what=$1 x=$5 y=$6 min=$7
+    e2e_colour_box "$2" "$3" "$4"
+    local bx by bw bh
+    read -r bx by bw bh <<<"$E2E_BOX"
+    e2e_check "$what: $E2E_N pixels, from ($bx,$by) size ${bw}x${bh}" \
+        test "$E2E_N" -ge "$min" -a "${bx:-9999}" -ge "$x" -a "${bx:-9999}" -le $((x + 8)) \
+        -a "${by:-9999}" -ge "$y" -a "${by:-9999}" -le $((y + 14))
 }
 
 # Where a small picture (e.g. the ship cut from an earlier screenshot) best
@@ -335,8 +357,6 @@ e2e_menu_shown() { # [x y]
     e2e_diff_count "$shot" "$E2E_MENU_REF"
     ((E2E_N <= E2E_MENU_TOLERANCE))
 }
-
-e2e_menu_gone() { ! e2e_menu_shown "$@"; }
 
 # --- the game's screens, as the tests poll for them ---------------------------
 # Each takes its screenshot into $E2E_TMP/shots/<name>.ppm for later checks.
@@ -380,10 +400,18 @@ e2e_screen_changes() { # seconds
 # From the menu into play: S, the "Level 1" splash, then the first frames.
 e2e_start_play() {
     e2e_key s
-    e2e_wait_until 10 'S: the "Level 1" splash in white at (250,210)' e2e_splash_shown
-    e2e_diff_count "$E2E_TMP/shots/splash.ppm" "$E2E_MENU_REF"
+    e2e_wait_until 10 'S: the "Level 1" splash' e2e_splash_shown
+    local splash=$E2E_TMP/shots/splash.ppm
+    e2e_diff_count "$splash" "$E2E_MENU_REF"
     e2e_check "the menu image has gone" test "$E2E_N" -gt 20000
+    e2e_check_text_at '"Level 1" in white at (250,210)' "$splash" 220x70+240+200 "$E2E_WHITE" 250 210 800
+    e2e_diff_count "$splash" "$E2E_BACKGROUND_REF" 2%
+    e2e_check "the splash text stands alone on the background ($E2E_N pixels differ)" \
+        test "$E2E_N" -le 4000
     e2e_wait_until 10 "play: the HUD texts in the top band" e2e_hud_shown
+    local play=$E2E_TMP/shots/play.ppm
+    e2e_check_text_at 'the health text in white at (0,0)' "$play" 250x30+0+0 "$E2E_WHITE" 0 0 300
+    e2e_check_text_at 'the score text in white at (490,0)' "$play" 150x30+490+0 "$E2E_WHITE" 490 0 150
 }
 
 # The ten lines of a score file that holds only default entries.

@@ -17,10 +17,13 @@ e2e_wait_until 10 "the menu image on screen" e2e_menu_shown
 
 # --- the high-score table and back -------------------------------------------
 e2e_key h
-e2e_wait_until 5 'the cyan title "Quarvex High Scores" at (130,0)' e2e_table_shown
+e2e_wait_until 5 'the high-score table' e2e_table_shown
+e2e_check_text_at 'the title "Quarvex High Scores" in cyan at (130,0)' \
+    "$shots/table.ppm" 420x45+125+0 "$E2E_CYAN" 130 0 1000
+# Ten rows, one every 40 pixels from y 50, at the left edge, in the row colour.
 for row in $(seq 0 9); do
-    e2e_count_colour "$shots/table.ppm" "640x34+0+$((50 + 40 * row))" "$E2E_ROW"
-    e2e_check "row $row of the table drawn in (255,100,100) ($E2E_N pixels)" test "$E2E_N" -ge 40
+    e2e_check_text_at "row $row in (255,100,100) at (0,$((50 + 40 * row)))" \
+        "$shots/table.ppm" "640x40+0+$((45 + 40 * row))" "$E2E_ROW" 0 $((50 + 40 * row)) 500
 done
 e2e_count_colour "$shots/table.ppm" 640x480+0+0 "$E2E_ROW"
 rows_total=$E2E_N

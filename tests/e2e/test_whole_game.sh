@@ -26,7 +26,13 @@ e2e_start_play
 # "Health: 100%" in white at (0,0): once the health falls below 100 the text
 # is a digit shorter, whatever else passes the top band.
 health_text=200x22+0+0
-e2e_colour_right_edge "$shots/play.ppm" "$health_text" "$E2E_WHITE"
+health_text_width() { # screenshot; sets E2E_N to the width, 0 when there is no text
+    e2e_colour_box "$1" "$health_text" "$E2E_WHITE"
+    local x y w h
+    read -r x y w h <<<"$E2E_BOX"
+    E2E_N=$((${w:-0} > 0 ? x + w : 0))
+}
+health_text_width "$shots/play.ppm"
 full_health_width=$E2E_N
 e2e_check "the health text at the start ($full_health_width pixels wide)" test "$full_health_width" -ge 60
 
@@ -65,6 +71,13 @@ e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
 e2e_key p
 e2e_wait_until 5 "resumed: the game runs on" e2e_screen_changes 0.3
 
+# The recoil of the shot has the ship drifting down at 2 pixels a frame. Some
+# four frames of thrust (three to five all leave less than a pixel a frame,
+# which does not move it) bring it to rest for the aliens to catch.
+e2e_keydown Up
+sleep 0.12
+e2e_keyup Up
+
 # --- the aliens win ---------------------------------------------------------------
 # No more input. Each hit costs health, shown in the HUD, until GAME OVER: white
 # text at (205,200) on the bare background, the HUD gone.
@@ -78,7 +91,7 @@ game_over_shown() {
         ((E2E_N <= 5)) && return 0
     fi
     if ((health_changed == 0)); then
-        e2e_colour_right_edge "$shot" "$health_text" "$E2E_WHITE"
+        health_text_width "$shot"
         if ((E2E_N > 0 && E2E_N <= full_health_width - 6)); then
             health_changed=1
             e2e_log "the health text has shrunk to $E2E_N pixels: the ship was hit"
@@ -86,7 +99,9 @@ game_over_shown() {
     fi
     return 1
 }
-e2e_wait_until 90 '"GAME OVER" in white at (205,200), the HUD gone' game_over_shown
+e2e_wait_until 90 '"GAME OVER" on the background, the HUD gone' game_over_shown
+e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" 320x70+200+195 \
+    "$E2E_WHITE" 205 200 1500
 e2e_check "the HUD showed the health falling before the end" test "$health_changed" -eq 1
 
 high_score_shown() {
@@ -97,8 +112,11 @@ high_score_shown() {
     e2e_colour_excess "$shot" 270x50+205+200 "$E2E_WHITE"
     ((message >= 100 && E2E_N >= 300))
 }
-e2e_wait_until 10 '"You have achieved a high score!" in white at (195,300) below GAME OVER' \
-    high_score_shown
+e2e_wait_until 10 'the high-score message below GAME OVER' high_score_shown
+e2e_check_text_at '"You have achieved a high score!" in white at (195,300)' \
+    "$shots/high-score.ppm" 340x40+190+295 "$E2E_WHITE" 195 300 400
+e2e_diff_count "$shots/high-score.ppm" "$shots/game-over.ppm" 2% 640x290+0+0
+e2e_check "GAME OVER stays on screen above it" test "$E2E_N" -eq 0
 e2e_wait_until 15 "the game returns to the menu" e2e_menu_shown
 
 # --- the table after the game -----------------------------------------------------
