@@ -125,14 +125,14 @@ void drawMascots(const Canvas& canvas) {
     cairo_save(cr);
     cairo_translate(cr, 112, 310);
     cairo_scale(cr, mascotScale, mascotScale);
-    cairo_rotate(cr, -30.0 * M_PI / 180.0);
+    cairo_rotate(cr, -15.0 * M_PI / 180.0);
     drawShipLook(canvas, true);
     cairo_restore(cr);
 
     cairo_save(cr);
     cairo_translate(cr, 528, 310);
     cairo_scale(cr, mascotScale, mascotScale);
-    cairo_rotate(cr, -200.0 * M_PI / 180.0);
+    cairo_rotate(cr, -172.0 * M_PI / 180.0);
     drawAlienLook(canvas, false);
     cairo_restore(cr);
 }
