@@ -275,7 +275,7 @@ e2e_measure() { # convert arguments..., ending in a -format that prints one numb
 
 # Pixels of one colour (within the fuzz) in a region of an image.
 e2e_count_colour() { # image geometry colour [fuzz]
-    local img=$1 geom=$2 colour=$3 fuzz=${4:-6%}
+    local img=$1 geom=$2 colour=$3 fuzz=${4:-1%}
     e2e_measure "$img[$geom]" -alpha off -fuzz "$fuzz" \
         -fill black +opaque "$colour" -fill white -opaque "$colour" \
         -colorspace gray -format '%[fx:round(mean*w*h)]'
@@ -305,7 +305,7 @@ e2e_object_pixels() { # image geometry
 # does not have there: E2E_N = their number, E2E_BOX = "X Y W H", their
 # bounding box in screen coordinates, or empty when there are none.
 e2e_colour_box() { # image geometry colour
-    local picked=(-alpha off -fuzz 6% -fill black +opaque "$3" -fill white -opaque "$3")
+    local picked=(-alpha off -fuzz 1% -fill black +opaque "$3" -fill white -opaque "$3")
     local out
     out=$("$E2E_CONVERT" \( "$1[$2]" +repage "${picked[@]}" \) \
         \( "$E2E_BACKGROUND_REF[$2]" +repage "${picked[@]}" -negate \) \
@@ -404,14 +404,14 @@ e2e_start_play() {
     local splash=$E2E_TMP/shots/splash.ppm
     e2e_diff_count "$splash" "$E2E_MENU_REF"
     e2e_check "the menu image has gone" test "$E2E_N" -gt 20000
-    e2e_check_text_at '"Level 1" in white at (250,210)' "$splash" 220x70+240+200 "$E2E_WHITE" 250 210 800
+    e2e_check_text_at '"Level 1" in white at (250,210)' "$splash" 300x90+200+180 "$E2E_WHITE" 250 210 800
     e2e_diff_count "$splash" "$E2E_BACKGROUND_REF" 2%
     e2e_check "the splash text stands alone on the background ($E2E_N pixels differ)" \
         test "$E2E_N" -le 4000
     e2e_wait_until 10 "play: the HUD texts in the top band" e2e_hud_shown
     local play=$E2E_TMP/shots/play.ppm
     e2e_check_text_at 'the health text in white at (0,0)' "$play" 250x30+0+0 "$E2E_WHITE" 0 0 300
-    e2e_check_text_at 'the score text in white at (490,0)' "$play" 150x30+490+0 "$E2E_WHITE" 490 0 150
+    e2e_check_text_at 'the score text in white at (490,0)' "$play" 200x30+440+0 "$E2E_WHITE" 490 0 150
 }
 
 # The ten lines of a score file that holds only default entries.

@@ -19,7 +19,7 @@ e2e_wait_until 10 "the menu image on screen" e2e_menu_shown
 e2e_key h
 e2e_wait_until 5 'the high-score table' e2e_table_shown
 e2e_check_text_at 'the title "Quarvex High Scores" in cyan at (130,0)' \
-    "$shots/table.ppm" 420x45+125+0 "$E2E_CYAN" 130 0 1000
+    "$shots/table.ppm" 520x45+80+0 "$E2E_CYAN" 130 0 1000
 # Ten rows, one every 40 pixels from y 50, at the left edge, in the row colour.
 for row in $(seq 0 9); do
     e2e_check_text_at "row $row in (255,100,100) at (0,$((50 + 40 * row)))" \

@@ -100,7 +100,7 @@ game_over_shown() {
     return 1
 }
 e2e_wait_until 90 '"GAME OVER" on the background, the HUD gone' game_over_shown
-e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" 320x70+200+195 \
+e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" 380x90+160+170 \
     "$E2E_WHITE" 205 200 1500
 e2e_check "the HUD showed the health falling before the end" test "$health_changed" -eq 1
 
@@ -114,7 +114,7 @@ high_score_shown() {
 }
 e2e_wait_until 10 'the high-score message below GAME OVER' high_score_shown
 e2e_check_text_at '"You have achieved a high score!" in white at (195,300)' \
-    "$shots/high-score.ppm" 340x40+190+295 "$E2E_WHITE" 195 300 400
+    "$shots/high-score.ppm" 400x45+150+280 "$E2E_WHITE" 195 300 400
 e2e_diff_count "$shots/high-score.ppm" "$shots/game-over.ppm" 2% 640x290+0+0
 e2e_check "GAME OVER stays on screen above it" test "$E2E_N" -eq 0
 e2e_wait_until 15 "the game returns to the menu" e2e_menu_shown
