@@ -8,17 +8,14 @@
 #include "assets/SpriteSet.h"
 #include "assets/resources.h"
 #include "game/mainLoop.h"
+#include "game/music.h"
 #include "game/world.h"
 #include "objects/Ship.h"
+#include "objects/playfield.h"
 #include "objects/rules.h"
 
 namespace {
-constexpr int playfieldWidth = 640;
-constexpr int playfieldHeight = 480;
-constexpr double degreesToRadians = 0.017453292519943295;
 constexpr double thrustPerFrame = 0.5;
-constexpr int musicFadeMs = 1000;
-constexpr int loopForever = -1;
 constexpr int hyperSoundChannel = 6;
 constexpr int playOnce = 0;
 constexpr int noTimeLimit = -1;
@@ -70,10 +67,7 @@ bool handleKeyDown(SDLKey key) {
             break;
         case SDLK_q:
             gameState = Menu;
-            if (soundEnabled) {
-                Mix_FadeOutMusic(musicFadeMs);
-                Mix_PlayMusic(menuMusic, loopForever);
-            }
+            switchMusic(menuMusic);
             break;
         case SDLK_f:
             toggleVideoMode();

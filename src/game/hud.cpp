@@ -8,6 +8,7 @@
 
 #include "assets/resources.h"
 #include "game/levels.h"
+#include "game/music.h"
 #include "game/pacing.h"
 #include "game/world.h"
 #include "objects/Ship.h"
@@ -82,9 +83,8 @@ void showGameOver() {
     gameDelay(gameOverMillis);
     if (soundEnabled) {
         Mix_FadeOutChannel(-1, fadeMillis);
-        Mix_FadeOutMusic(fadeMillis);
-        Mix_PlayMusic(menuMusic, -1);
     }
+    switchMusic(menuMusic);
     SDL_FreeSurface(gameOver);
     if (insertHighScore(ship->getScore()) != -1) {
         showHighScoreMessage();

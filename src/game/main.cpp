@@ -8,13 +8,10 @@
 #include "assets/fatal.h"
 #include "assets/resources.h"
 #include "game/mainLoop.h"
+#include "objects/playfield.h"
 #include "scores/highScores.h"
 
 namespace {
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
-constexpr int screenDepth = 32;
-
 void quitTtf() { TTF_Quit(); }
 void quitSdl() { SDL_Quit(); }
 void saveScoresAtExit() { saveHighScores(); }
@@ -25,7 +22,7 @@ int main(int, char**) {
         fatal(std::string("Error loading video: ") + SDL_GetError());
     }
     videoFlags = 0;
-    screen = SDL_SetVideoMode(screenWidth, screenHeight, screenDepth, videoFlags);
+    screen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, videoFlags);
     SDL_WM_SetCaption("Quarvex", nullptr);
     SDL_ShowCursor(SDL_DISABLE);
     if (screen == nullptr) {

@@ -11,12 +11,14 @@
 #include "game/hud.h"
 #include "game/levelTable.h"
 #include "game/levels.h"
+#include "game/music.h"
 #include "game/pacing.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "objects/playfield.h"
 #include "objects/rules.h"
 #include "scores/highScoreScreen.h"
 
@@ -24,24 +26,12 @@ Sint32 frameDeadline = 0;
 bool quitRequested = false;
 
 namespace {
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
-constexpr int screenDepth = 32;
 constexpr Uint32 framePeriodMs = 30;
 constexpr int menuMusicVolume = 32;
-constexpr int musicFadeMs = 1000;
-constexpr int loopForever = -1;
 constexpr Uint32 levelStartPauseMs = 1000;
 constexpr int fullHealth = 100;
 constexpr int hudBandHeight = 30;
-constexpr int bottomBandY = screenHeight - hudBandHeight;
-
-void switchMusic(Mix_Music* track) {
-    if (soundEnabled) {
-        Mix_FadeOutMusic(musicFadeMs);
-        Mix_PlayMusic(track, loopForever);
-    }
-}
+constexpr int bottomBandY = playfieldHeight - hudBandHeight;
 
 void loadSpriteSets() {
     shipSet = new SpriteSet("ship", screen);
@@ -63,7 +53,7 @@ void deleteSlot(T*& slot) {
 
 void restoreHudBands() {
     for (const int bandY : {0, bottomBandY}) {
-        SDL_Rect band{0, static_cast<Sint16>(bandY), screenWidth, hudBandHeight};
+        SDL_Rect band{0, static_cast<Sint16>(bandY), playfieldWidth, hudBandHeight};
         SDL_BlitSurface(background, &band, screen, &band);
     }
 }
@@ -211,11 +201,11 @@ Uint32 timeLeftInFrame() {
 void toggleVideoMode() {
     const Uint32 previousFlags = videoFlags;
     videoFlags ^= SDL_FULLSCREEN;
-    SDL_Surface* newScreen = SDL_SetVideoMode(screenWidth, screenHeight, screenDepth, videoFlags);
+    SDL_Surface* newScreen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, videoFlags);
     if (newScreen == nullptr) {
         // The old surface is gone either way; fall back to the old mode.
         videoFlags = previousFlags;
-        newScreen = SDL_SetVideoMode(screenWidth, screenHeight, screenDepth, videoFlags);
+        newScreen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, videoFlags);
         if (newScreen == nullptr) {
             fatal(std::string("Error creating screen: ") + SDL_GetError());
         }

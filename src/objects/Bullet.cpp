@@ -3,12 +3,10 @@
 #include <cmath>
 
 #include "assets/SpriteSet.h"
+#include "objects/playfield.h"
 
 namespace {
-constexpr double radiansPerDegree = 0.017453292519943295;
 constexpr int32_t bulletLife = 150;
-constexpr int screenWidth = 640;
-constexpr int screenHeight = 480;
 constexpr int halfTurn = 180;
 }  // namespace
 
@@ -19,7 +17,7 @@ double roundHalfAway(double d) {
 }
 
 RollStep rollStep(float vx, float vy, int direction) {
-    const double radians = direction * radiansPerDegree;
+    const double radians = direction * degreesToRadians;
     const int dx = static_cast<int>(roundHalfAway(vx * std::cos(radians)));
     const int up = static_cast<int>(roundHalfAway(vy * std::sin(radians)));
     return RollStep{dx, -up};
@@ -27,10 +25,10 @@ RollStep rollStep(float vx, float vy, int direction) {
 
 int reflectAtEdges(int direction, int x, int y, int w, int h) {
     // Not clamped: the sprite may stand partly off the screen for a frame.
-    if (y < 0 || y > screenHeight - h) {
+    if (y < 0 || y > playfieldHeight - h) {
         direction = -direction;
     }
-    if (x > screenWidth - w || x < 0) {
+    if (x > playfieldWidth - w || x < 0) {
         direction = halfTurn - direction;
     }
     return direction;

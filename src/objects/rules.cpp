@@ -11,12 +11,12 @@
 #include "objects/Bonus.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "objects/playfield.h"
 
 namespace {
 constexpr float playerBulletSpeed = 9.0f;
 constexpr float bonusSpeed = 8.0f;  // unused by a bonus, kept for its constructor
 constexpr double recoilPush = 2.0;
-constexpr double degreesToRadians = 0.017453292519943295;
 constexpr int alienBulletDamage = 5;
 constexpr int healthBonusGain = 20;
 // A missing bonus appears when a draw leaves exactly 1 by its odds.

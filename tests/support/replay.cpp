@@ -85,12 +85,6 @@ void copyFromBuiltData(const std::string& progdir, const std::string& name) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-template <typename T>
-void deleteSlot(T*& slot) {
-    delete slot;
-    slot = nullptr;
-}
-
 void freeSurface(SDL_Surface*& surface) {
     SDL_FreeSurface(surface);
     surface = nullptr;
@@ -156,18 +150,7 @@ PlayWorld::PlayWorld(const std::string& scratchName) {
 }
 
 PlayWorld::~PlayWorld() {
-    for (Bullet*& slot : playerBullets) deleteSlot(slot);
-    for (Bullet*& slot : alienBullets) deleteSlot(slot);
-    for (Alien*& slot : aliens) deleteSlot(slot);
-    aliens.clear();
-    deleteSlot(healthBonus);
-    deleteSlot(shootBonus);
-    deleteSlot(hyperBonus);
-    deleteSlot(ship);
-    for (SpriteSet** set : {&shipSet, &thrustShipSet, &bulletSet, &alienSet, &dumbAlienSet, &alienBulletSet,
-                            &healthBonusSet, &shootBonusSet, &hyperBonusSet}) {
-        deleteSlot(*set);
-    }
+    tearDownGame();
     freeSurface(background);
     freeSurface(shotIcon);
     freeSurface(hyperIcon);
