@@ -16,29 +16,12 @@
 #include "objects/Alien.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "support/realGameEnvironment.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
 
-// The real game, set up once per run from the build's data directory.
-class GameEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        openTestScreen();
-        delaysEnabled = false;
-        soundEnabled = false;
-        loadFonts();
-        loadIcons();
-        setUpGame();
-    }
-    void TearDown() override {
-        tearDownGame();
-        TTF_Quit();
-        closeTestScreen();
-    }
-};
-
-const auto* const gameEnvironment = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+const auto* const gameEnvironment = ::testing::AddGlobalTestEnvironment(new RealGameEnvironment);
 
 // A fresh level 1 before every test, with no aliens on the field.
 class ControlsTest : public ::testing::Test {

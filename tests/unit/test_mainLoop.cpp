@@ -19,6 +19,7 @@
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
 #include "scores/highScores.h"
+#include "support/realGameEnvironment.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
@@ -28,26 +29,7 @@ void freeSurface(SDL_Surface*& surface) {
     surface = nullptr;
 }
 
-// The real game, set up once per run from the build's data directory.
-class GameEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        openTestScreen();
-        delaysEnabled = false;
-        soundEnabled = false;
-        loadFonts();
-        loadIcons();
-        loadHighScores();
-        setUpGame();
-    }
-    void TearDown() override {
-        tearDownGame();
-        TTF_Quit();
-        closeTestScreen();
-    }
-};
-
-const auto* const gameEnvironment = ::testing::AddGlobalTestEnvironment(new GameEnvironment);
+const auto* const gameEnvironment = ::testing::AddGlobalTestEnvironment(new RealGameEnvironment);
 
 // A colour that neither full-screen image holds; the screen is painted with
 // it to see what a step repaints.
