@@ -123,8 +123,11 @@ e2e_wait_until 15 "the game returns to the menu" e2e_menu_shown
 e2e_key h
 e2e_wait_until 5 "the table after the game" e2e_table_shown
 cp "$shots/table.ppm" "$shots/table-after.ppm"
-e2e_diff_count "$shots/table-before.ppm" "$shots/table-after.ppm" 2% 640x34+0+50
-e2e_check "the top row shows the new score" test "$E2E_N" -gt 0
+# Every score has moved: the new one on top, each old one a row down.
+for row in $(seq 0 9); do
+    e2e_diff_count "$shots/table-before.ppm" "$shots/table-after.ppm" 2% "640x40+0+$((45 + 40 * row))"
+    e2e_check "row $row shows another score than before the game" test "$E2E_N" -gt 0
+done
 e2e_diff_count "$shots/table-before.ppm" "$shots/table-after.ppm" 2% 640x30+0+0
 e2e_check "the title stays as it was" test "$E2E_N" -eq 0
 e2e_key Escape
@@ -138,8 +141,9 @@ e2e_check "Q ends the game with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME
 mapfile -t lines <"$E2E_SCORES"
 e2e_log "score file: ${lines[*]}"
 e2e_check "the score file holds ten lines" test "${#lines[@]}" -eq 10
+# Only removed aliens score, 100 each.
 e2e_check "its first line is \"a\" and the score reached (${lines[0]})" \
-    eval '[[ "${lines[0]}" =~ ^a\ (0|[1-9][0-9]*)$ ]]'
+    eval '[[ "${lines[0]}" =~ ^a\ (0|[1-9][0-9]*00)$ ]]'
 for i in $(seq 1 9); do
     e2e_check "line $((i + 1)) is \"${names[i]} -$i\"" test "${lines[i]}" = "${names[i]} -$i"
 done
