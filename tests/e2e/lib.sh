@@ -379,9 +379,9 @@ e2e_splash_shown() {
 }
 
 # Play: the health text at (0,0) and the score text at (490,0) in white.
-e2e_hud_shown() {
+e2e_hud_shown() { # [x y]
     local shot=$E2E_TMP/shots/play.ppm
-    e2e_shot "$shot"
+    e2e_shot "$shot" "${1:-0}" "${2:-0}"
     e2e_colour_excess "$shot" 150x22+0+0 "$E2E_WHITE"
     local health=$E2E_N
     e2e_colour_excess "$shot" 150x22+490+0 "$E2E_WHITE"
@@ -389,10 +389,10 @@ e2e_hud_shown() {
 }
 
 # True when two screenshots some time apart differ.
-e2e_screen_changes() { # seconds
-    e2e_shot "$E2E_TMP/shots/change-a.ppm"
+e2e_screen_changes() { # seconds [x y]
+    e2e_shot "$E2E_TMP/shots/change-a.ppm" "${2:-0}" "${3:-0}"
     sleep "$1"
-    e2e_shot "$E2E_TMP/shots/change-b.ppm"
+    e2e_shot "$E2E_TMP/shots/change-b.ppm" "${2:-0}" "${3:-0}"
     e2e_diff_count "$E2E_TMP/shots/change-a.ppm" "$E2E_TMP/shots/change-b.ppm" 0
     ((E2E_N > 0))
 }
