@@ -3,7 +3,7 @@ BUILD      := build
 SAN_BUILD  := build-sanitize
 JOBS       := $(shell nproc)
 
-.PHONY: play test build build-sanitize deps contact-sheet goldens clean
+.PHONY: play test build build-sanitize deps contact-sheet goldens bench clean
 
 play: build
 	./$(BUILD)/quarvex
@@ -33,6 +33,10 @@ goldens: build
 contact-sheet: build
 	cmake --build $(BUILD) --target contactsheet
 	./$(BUILD)/tools/contactsheet $(BUILD)/data $(BUILD)/contact-sheet.png
+
+# Times a play frame with every slot of the field taken, on the game's data.
+bench: build
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(BUILD)/tests/bench_frame
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

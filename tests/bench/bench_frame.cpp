@@ -1,0 +1,108 @@
+// How long one play frame takes with the field as full as the rules allow:
+// every alien-bullet and player-bullet slot taken, the biggest wave, all three
+// bonuses. Runs the real frame code on the game's own data without sleeping
+// and prints the figures; the frame has 30 ms.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "assets/resources.h"
+#include "game/levelTable.h"
+#include "game/world.h"
+#include "objects/Alien.h"
+#include "objects/Bonus.h"
+#include "objects/Bullet.h"
+#include "objects/Ship.h"
+#include "support/replay.h"
+
+namespace {
+constexpr int warmUpFrames = 100;
+constexpr int measuredFrames = 3000;
+constexpr int biggestWave = 12;
+constexpr float bulletSpeed = 9.0f;
+constexpr double framePeriodMs = 30.0;
+
+Bullet* scatteredBullet(SpriteSet* set) {
+    Bullet* bullet = new Bullet(set, screen, background, 0, bulletSpeed, bulletSpeed);
+    bullet->setX(std::rand() % 634);
+    bullet->setY(std::rand() % 474);
+    bullet->setDirection(std::rand() % 360);
+    return bullet;
+}
+
+void fillEmptySlots() {
+    for (Bullet*& slot : alienBullets) {
+        if (slot == nullptr) slot = scatteredBullet(alienBulletSet);
+    }
+    for (Bullet*& slot : playerBullets) {
+        if (slot == nullptr) {
+            slot = scatteredBullet(bulletSet);
+            ship->addShot();
+        }
+    }
+    for (Bonus** slot : {&healthBonus, &shootBonus, &hyperBonus}) {
+        if (*slot == nullptr) {
+            SpriteSet* set = slot == &healthBonus ? healthBonusSet : slot == &shootBonus ? shootBonusSet : hyperBonusSet;
+            *slot = new Bonus(set, screen, background, 0, 8.0f, 8.0f);
+            (*slot)->setX(std::rand() % 598);
+            (*slot)->setY(std::rand() % 438);
+        }
+    }
+}
+
+// Keeps the game in play: the ship never dies and the wave never clears.
+void keepPlaying() {
+    ship->addHealth(100);
+    ship->makeInvulnerable();
+    for (Alien*& alien : aliens) {
+        if (alien == nullptr || alien->getState() == Dumb) {
+            delete alien;
+            alien = new Alien(alienSet, dumbAlienSet, screen, background, 0, 1.0f, 1.0f);
+            alien->setX(std::rand() % 556 + 42);
+            alien->setY(std::rand() % 396 + 42);
+            alien->setShotSet(alienBulletSet);
+        }
+    }
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * (values.size() - 1))];
+}
+}  // namespace
+
+int main() {
+    GameSession session(4242);
+    // The biggest wave the level table can give, on the level in play.
+    LevelRecord& record = const_cast<LevelRecord&>(*currentLevel);
+    record.alienCount = biggestWave;
+    aliens.resize(biggestWave, nullptr);
+
+    std::vector<double> frameMs;
+    for (int frame = 0; frame < warmUpFrames + measuredFrames; ++frame) {
+        keepPlaying();
+        fillEmptySlots();
+        const auto start = std::chrono::steady_clock::now();
+        session.frame();
+        const auto end = std::chrono::steady_clock::now();
+        if (frame >= warmUpFrames) {
+            frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+    }
+
+    double total = 0;
+    for (double ms : frameMs) total += ms;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("frame with %d alien bullets, %d player bullets, %d aliens, 3 bonuses (%d frames):\n",
+                alienBulletSlots, playerBulletSlots, biggestWave, measuredFrames);
+    std::printf("  mean %.3f ms, median %.3f ms, 99th percentile %.3f ms, max %.3f ms (budget %.0f ms)\n",
+                total / frameMs.size(), percentile(frameMs, 0.5), percentile(frameMs, 0.99),
+                *std::max_element(frameMs.begin(), frameMs.end()), framePeriodMs);
+    std::printf("  peak resident memory %.1f MiB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}
