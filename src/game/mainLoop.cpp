@@ -33,18 +33,6 @@ constexpr int fullHealth = 100;
 constexpr int hudBandHeight = 30;
 constexpr int bottomBandY = playfieldHeight - hudBandHeight;
 
-void loadSpriteSets() {
-    shipSet = new SpriteSet("ship", screen);
-    thrustShipSet = new SpriteSet("thrustship", screen);
-    bulletSet = new SpriteSet("bullet", screen);
-    alienSet = new SpriteSet("alien", screen);
-    dumbAlienSet = new SpriteSet("dumbalien", screen);
-    alienBulletSet = new SpriteSet("alienbullet", screen);
-    healthBonusSet = new SpriteSet("healthbonus", screen);
-    shootBonusSet = new SpriteSet("shootbonus", screen);
-    hyperBonusSet = new SpriteSet("hyperbonus", screen);
-}
-
 template <typename T>
 void deleteSlot(T*& slot) {
     delete slot;
@@ -183,6 +171,18 @@ void waitAndHandle(void (*handle)(const SDL_Event&)) {
     }
 }
 }  // namespace
+
+void loadSpriteSets() {
+    shipSet = new SpriteSet("ship", screen);
+    thrustShipSet = new SpriteSet("thrustship", screen);
+    bulletSet = new SpriteSet("bullet", screen);
+    alienSet = new SpriteSet("alien", screen);
+    dumbAlienSet = new SpriteSet("dumbalien", screen);
+    alienBulletSet = new SpriteSet("alienbullet", screen);
+    healthBonusSet = new SpriteSet("healthbonus", screen);
+    shootBonusSet = new SpriteSet("shootbonus", screen);
+    hyperBonusSet = new SpriteSet("hyperbonus", screen);
+}
 
 void drawMenu() {
     SDL_BlitSurface(menuImage, nullptr, screen, nullptr);

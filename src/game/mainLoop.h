@@ -18,5 +18,7 @@ void playFrame();
 // The runGame set-up and tear-down, usable alone by in-process harnesses.
 void setUpGame();
 void tearDownGame();
+// The nine sprite sets, in their loading order, on the current screen.
+void loadSpriteSets();
 // Starts a new game from the menu (key S).
 void startNewGame();

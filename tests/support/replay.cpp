@@ -123,15 +123,7 @@ PlayWorld::PlayWorld(const std::string& scratchName) {
     copyFromBuiltData(progdir, "VeraBI.ttf");
 
     loadFonts();
-    shipSet = new SpriteSet("ship", screen);
-    thrustShipSet = new SpriteSet("thrustship", screen);
-    bulletSet = new SpriteSet("bullet", screen);
-    alienSet = new SpriteSet("alien", screen);
-    dumbAlienSet = new SpriteSet("dumbalien", screen);
-    alienBulletSet = new SpriteSet("alienbullet", screen);
-    healthBonusSet = new SpriteSet("healthbonus", screen);
-    shootBonusSet = new SpriteSet("shootbonus", screen);
-    hyperBonusSet = new SpriteSet("hyperbonus", screen);
+    loadSpriteSets();
 
     background = plainDisplaySurface(640, 480, backgroundColour);
     shotIcon = plainDisplaySurface(iconSize, iconSize, shotIconColour);
