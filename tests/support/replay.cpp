@@ -26,6 +26,7 @@
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
 #include "scores/highScores.h"
+#include "support/events.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
@@ -96,12 +97,6 @@ void closeFonts() {
         *font = nullptr;
     }
     TTF_Quit();
-}
-
-void discardEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-    }
 }
 
 const std::vector<int> zeroTable(highScoreCount, 0);
@@ -378,16 +373,7 @@ GameSession::~GameSession() {
     std::filesystem::remove_all(scratch);
 }
 
-void GameSession::pushKey(SDLKey key, bool down) {
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.type = event.type;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    if (SDL_PushEvent(&event) != 0) {
-        throw std::runtime_error(std::string("SDL_PushEvent: ") + SDL_GetError());
-    }
-}
+void GameSession::pushKey(SDLKey key, bool down) { ::pushKey(key, down); }
 
 void GameSession::frame() { playFrame(); }
 

@@ -16,6 +16,7 @@
 #include "objects/Alien.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "support/events.h"
 #include "support/realGameEnvironment.h"
 #include "support/sdlTestEnvironment.h"
 
@@ -32,12 +33,6 @@ protected:
         clearAliens();
         gameState = Playing;
         quitRequested = false;
-    }
-
-    static void discardEvents() {
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-        }
     }
 
     static void clearAliens() {
@@ -74,41 +69,6 @@ protected:
         return events;
     }
 };
-
-void pushKey(Uint8 type, SDLKey key) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
-
-void pushKeyDown(SDLKey key) { pushKey(SDL_KEYDOWN, key); }
-
-void pushAxis(Uint8 axis, Sint16 value) {
-    SDL_Event event{};
-    event.type = SDL_JOYAXISMOTION;
-    event.jaxis.type = SDL_JOYAXISMOTION;
-    event.jaxis.axis = axis;
-    event.jaxis.value = value;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
-
-void pushButtonDown(Uint8 button) {
-    SDL_Event event{};
-    event.type = SDL_JOYBUTTONDOWN;
-    event.jbutton.type = SDL_JOYBUTTONDOWN;
-    event.jbutton.button = button;
-    event.jbutton.state = SDL_PRESSED;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
-
-void pushQuit() {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&event), 0);
-}
 
 // Thrust from rest facing up: half a pixel per frame is not yet a move.
 TEST_F(ControlsTest, ThrustFromRestMovesOnlyOnceAWholePixelIsReached) {
@@ -284,8 +244,8 @@ TEST_P(HeldFlagTest, EventSetsOrClearsTheHeldDirections) {
     upHeld = c.before.up;
     downHeld = c.before.down;
     switch (c.input) {
-        case Input::KeyDown: pushKey(SDL_KEYDOWN, static_cast<SDLKey>(c.code)); break;
-        case Input::KeyUp: pushKey(SDL_KEYUP, static_cast<SDLKey>(c.code)); break;
+        case Input::KeyDown: pushKey(static_cast<SDLKey>(c.code), true); break;
+        case Input::KeyUp: pushKey(static_cast<SDLKey>(c.code), false); break;
         case Input::Axis: pushAxis(static_cast<Uint8>(c.code), c.value); break;
     }
 
@@ -338,7 +298,7 @@ TEST_F(ControlsTest, UpReleaseShowsTheNormalShipButCentringTheStickDoesNot) {
     EXPECT_EQ(ship->getSet(), thrustShipSet);
 
     upHeld = true;
-    pushKey(SDL_KEYUP, SDLK_UP);
+    pushKey(SDLK_UP, false);
     playFrame();
     EXPECT_FALSE(upHeld);
     EXPECT_EQ(ship->getSet(), shipSet);

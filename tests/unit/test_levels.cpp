@@ -12,6 +12,7 @@
 #include "objects/Bonus.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "support/events.h"
 #include "support/replay.h"
 #include "support/sdlTestEnvironment.h"
 
@@ -35,14 +36,6 @@ protected:
             alien->update();
         }
         return alien;
-    }
-
-    static void pushKeyDown(SDLKey key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.sym = key;
-        SDL_PushEvent(&event);
     }
 
     static bool eventPending() {

@@ -19,6 +19,7 @@
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
 #include "scores/highScores.h"
+#include "support/events.h"
 #include "support/realGameEnvironment.h"
 #include "support/sdlTestEnvironment.h"
 
@@ -35,17 +36,6 @@ const auto* const gameEnvironment = ::testing::AddGlobalTestEnvironment(new Real
 // it to see what a step repaints.
 constexpr Uint32 blank = 0x010203;
 
-void pushEvent(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
-
-SDL_Event keyEvent(Uint8 type, SDLKey key) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.type = type;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    return event;
-}
-
 SDL_Event keyDown(SDLKey key) { return keyEvent(SDL_KEYDOWN, key); }
 SDL_Event keyUp(SDLKey key) { return keyEvent(SDL_KEYUP, key); }
 
@@ -58,12 +48,6 @@ SDL_Event quitEvent() {
 int queuedEventCount() {
     SDL_Event events[64];
     return SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_ALLEVENTS);
-}
-
-void discardEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-    }
 }
 
 void paintBlank(int x, int y, int w, int h) {

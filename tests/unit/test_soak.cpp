@@ -13,6 +13,7 @@
 #include "objects/Alien.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "support/events.h"
 #include "support/replay.h"
 
 // A long game in the hands of a random player: the real frame code, real
@@ -38,8 +39,8 @@ public:
             if (chance(0.08)) toggle(key);
         }
         if (chance(0.01)) press(SDLK_h);
-        if (chance(0.002)) joystickButton(chance(0.5) ? 0 : 3);
-        if (chance(0.002)) joystickAxis(chance(0.5) ? 0 : 1, static_cast<Sint16>(random() % 65536 - 32768));
+        if (chance(0.002)) pushButtonDown(chance(0.5) ? 0 : 3);
+        if (chance(0.002)) pushAxis(chance(0.5) ? 0 : 1, static_cast<Sint16>(random() % 65536 - 32768));
         if (chance(0.0005)) press(SDLK_p);
         if (chance(0.0002)) press(SDLK_f);
     }
@@ -56,26 +57,6 @@ private:
         bool& held = heldKeys[key];
         held = !held;
         session.pushKey(key, held);
-    }
-
-    static void push(SDL_Event& event) { ASSERT_EQ(SDL_PushEvent(&event), 0); }
-
-    void joystickButton(Uint8 button) {
-        SDL_Event event{};
-        event.type = SDL_JOYBUTTONDOWN;
-        event.jbutton.type = SDL_JOYBUTTONDOWN;
-        event.jbutton.button = button;
-        event.jbutton.state = SDL_PRESSED;
-        push(event);
-    }
-
-    void joystickAxis(Uint8 axis, Sint16 value) {
-        SDL_Event event{};
-        event.type = SDL_JOYAXISMOTION;
-        event.jaxis.type = SDL_JOYAXISMOTION;
-        event.jaxis.axis = axis;
-        event.jaxis.value = value;
-        push(event);
     }
 
     GameSession& session;
