@@ -59,11 +59,6 @@ void resetShip() {
     ship->endInvulnerable();
 }
 
-void removeBonus(Bonus*& slot) {
-    delete slot;
-    slot = nullptr;
-}
-
 double distanceToShip(const Alien& alien) {
     const double dx = static_cast<double>(alien.getX() - ship->getX());
     const double dy = static_cast<double>(alien.getY() - ship->getY());
@@ -77,16 +72,8 @@ void placeAwayFromShip(Alien& alien) {
     } while (distanceToShip(alien) < spawnClearance);
 }
 
-// A game left with Q leaves its wave behind; the new wave replaces it.
-void releaseAliens() {
-    for (Alien*& alien : aliens) {
-        delete alien;
-        alien = nullptr;
-    }
-    aliens.clear();
-}
-
 void spawnWave() {
+    // A game left with Q leaves its wave behind; the new wave replaces it.
     releaseAliens();
     aliens.assign(currentLevel->alienCount > 0 ? currentLevel->alienCount : 0, nullptr);
     const float speed = static_cast<float>(currentLevel->alienSpeed);
@@ -96,14 +83,6 @@ void spawnWave() {
         placeAwayFromShip(*alien);
         alien->setShotSet(alienBulletSet);
         slot = alien;
-    }
-}
-
-template <int N>
-void clearBullets(Bullet* (&slots)[N]) {
-    for (Bullet*& bullet : slots) {
-        delete bullet;
-        bullet = nullptr;
     }
 }
 
@@ -128,7 +107,7 @@ void advanceLevel() {
     if (soundEnabled) {
         Mix_PlayChannelTimed(levelClearedChannel, excellentWorkSound, 0, -1);
     }
-    aliens.clear();
+    releaseAliens();
     ++levelNumber;
     currentLevel = nextLevelRecord(currentLevel);
     startLevel();
@@ -138,9 +117,9 @@ void advanceLevel() {
 void startLevel() {
     showSplash();
     resetShip();
-    removeBonus(healthBonus);
-    removeBonus(shootBonus);
-    removeBonus(hyperBonus);
+    emptySlot(healthBonus);
+    emptySlot(shootBonus);
+    emptySlot(hyperBonus);
     downHeld = false;
     rightHeld = false;
     leftHeld = false;
@@ -150,9 +129,8 @@ void startLevel() {
     shipTargetY = shipStartY;
     SDL_BlitSurface(background, nullptr, screen, nullptr);
     spawnWave();
-    clearBullets(playerBullets);
+    emptyBulletSlots();
     ship->setShotsInFlight(0);
-    clearBullets(alienBullets);
     drainEvents();
 }
 
@@ -172,8 +150,7 @@ void updateAliens() {
             continue;
         }
         ship->setScore(ship->getScore() + removalScore);
-        delete alien;
-        aliens[l] = nullptr;
+        emptySlot(aliens[l]);
         if (levelCleared()) {
             advanceLevel();
             return;

@@ -33,12 +33,6 @@ constexpr int fullHealth = 100;
 constexpr int hudBandHeight = 30;
 constexpr int bottomBandY = playfieldHeight - hudBandHeight;
 
-template <typename T>
-void deleteSlot(T*& slot) {
-    delete slot;
-    slot = nullptr;
-}
-
 void restoreHudBands() {
     for (const int bandY : {0, bottomBandY}) {
         SDL_Rect band{0, static_cast<Sint16>(bandY), playfieldWidth, hudBandHeight};
@@ -47,33 +41,11 @@ void restoreHudBands() {
 }
 
 void eraseObjects() {
-    for (Bullet* bullet : playerBullets) {
-        if (bullet != nullptr) bullet->erase();
-    }
-    for (Bullet* bullet : alienBullets) {
-        if (bullet != nullptr) bullet->erase();
-    }
-    ship->erase();
-    for (Alien* alien : aliens) {
-        if (alien != nullptr) alien->erase();
-    }
-    for (Bonus* bonus : {healthBonus, shootBonus, hyperBonus}) {
-        if (bonus != nullptr) bonus->erase();
-    }
+    forEachObject([](Sprite& sprite) { sprite.erase(); });
 }
 
-// Draws every object where it stands, in the erase order.
 void redrawObjects() {
-    auto redraw = [](auto* sprite) {
-        if (sprite != nullptr) sprite->moveTo(sprite->getX(), sprite->getY());
-    };
-    for (Bullet* bullet : playerBullets) redraw(bullet);
-    for (Bullet* bullet : alienBullets) redraw(bullet);
-    redraw(ship);
-    for (Alien* alien : aliens) redraw(alien);
-    redraw(healthBonus);
-    redraw(shootBonus);
-    redraw(hyperBonus);
+    forEachObject([](Sprite& sprite) { sprite.moveTo(sprite.getX(), sprite.getY()); });
 }
 
 // A new video mode starts blank: paint everything the current state shows.
@@ -270,18 +242,16 @@ void setUpGame() {
 void tearDownGame() {
     // Aliens and bullets wipe themselves on deletion: they go while their
     // sets and the screen still exist.
-    for (Bullet*& slot : playerBullets) deleteSlot(slot);
-    for (Bullet*& slot : alienBullets) deleteSlot(slot);
-    for (Alien*& slot : aliens) deleteSlot(slot);
-    aliens.clear();
+    emptyBulletSlots();
+    releaseAliens();
     aliens.shrink_to_fit();
-    deleteSlot(healthBonus);
-    deleteSlot(shootBonus);
-    deleteSlot(hyperBonus);
-    deleteSlot(ship);
+    emptySlot(healthBonus);
+    emptySlot(shootBonus);
+    emptySlot(hyperBonus);
+    emptySlot(ship);
     for (SpriteSet** set : {&shipSet, &thrustShipSet, &bulletSet, &alienSet, &dumbAlienSet, &alienBulletSet,
                             &healthBonusSet, &shootBonusSet, &hyperBonusSet}) {
-        deleteSlot(*set);
+        emptySlot(*set);
     }
 }
 

@@ -33,17 +33,31 @@ bool hyperspaceJumped = false;
 int shipTargetX = 320;
 int shipTargetY = 240;
 
-void retargetObjects(SDL_Surface* newScreen) {
-    auto retarget = [newScreen](Sprite* sprite) {
+void forEachObject(const std::function<void(Sprite&)>& visit) {
+    auto visitIfThere = [&visit](Sprite* sprite) {
         if (sprite != nullptr) {
-            sprite->setTarget(newScreen);
+            visit(*sprite);
         }
     };
-    retarget(ship);
-    for (Bullet* bullet : playerBullets) retarget(bullet);
-    for (Bullet* bullet : alienBullets) retarget(bullet);
-    for (Alien* alien : aliens) retarget(alien);
-    retarget(healthBonus);
-    retarget(shootBonus);
-    retarget(hyperBonus);
+    for (Bullet* bullet : playerBullets) visitIfThere(bullet);
+    for (Bullet* bullet : alienBullets) visitIfThere(bullet);
+    visitIfThere(ship);
+    for (Alien* alien : aliens) visitIfThere(alien);
+    visitIfThere(healthBonus);
+    visitIfThere(shootBonus);
+    visitIfThere(hyperBonus);
+}
+
+void retargetObjects(SDL_Surface* newScreen) {
+    forEachObject([newScreen](Sprite& sprite) { sprite.setTarget(newScreen); });
+}
+
+void emptyBulletSlots() {
+    for (Bullet*& slot : playerBullets) emptySlot(slot);
+    for (Bullet*& slot : alienBullets) emptySlot(slot);
+}
+
+void releaseAliens() {
+    for (Alien*& slot : aliens) emptySlot(slot);
+    aliens.clear();
 }

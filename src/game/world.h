@@ -1,8 +1,11 @@
 #pragma once
 #include <SDL.h>
+
+#include <functional>
 #include <vector>
 
 class SpriteSet;
+class Sprite;
 class Ship;
 class Alien;
 class Bullet;
@@ -43,6 +46,21 @@ extern bool hyperspaceJumped;
 extern int shipTargetX;
 extern int shipTargetY;
 
+// Every object on the field, in the order the frame erases them: player
+// bullets, alien bullets, the ship, the aliens, then the three bonuses.
+void forEachObject(const std::function<void(Sprite&)>& visit);
+
 // After a video-mode change SDL may hand out a new screen surface: every
 // object must draw on the current one.
 void retargetObjects(SDL_Surface* newScreen);
+
+// A slot owns its object: emptying it deletes the object (bullets and aliens
+// wipe themselves as they go).
+template <typename T>
+void emptySlot(T*& slot) {
+    delete slot;
+    slot = nullptr;
+}
+void emptyBulletSlots();
+// Deletes every alien of the wave and releases the array.
+void releaseAliens();

@@ -55,8 +55,7 @@ void applyRecoil() {
 }
 
 void removePlayerBullet(int slot) {
-    delete playerBullets[slot];
-    playerBullets[slot] = nullptr;
+    emptySlot(playerBullets[slot]);
     ship->removeShot();
 }
 
@@ -81,8 +80,7 @@ void updateBonus(const BonusKind& kind) {
     }
     Bonus* bonus = kind.slot;
     if (!bonus->update()) {
-        delete bonus;
-        kind.slot = nullptr;
+        emptySlot(kind.slot);
         return;
     }
     bonus->moveTo(bonus->getX(), bonus->getY());
@@ -90,8 +88,7 @@ void updateBonus(const BonusKind& kind) {
         kind.pickUp();
         playOnce(kind.channel, kind.sound);
         bonus->erase();
-        delete bonus;
-        kind.slot = nullptr;
+        emptySlot(kind.slot);
     }
 }
 }  // namespace
@@ -151,8 +148,7 @@ void updateAlienBullets() {
         } else if (bullet->getLife() >= 0) {
             continue;
         }
-        delete bullet;
-        alienBullets[i] = nullptr;
+        emptySlot(alienBullets[i]);
     }
 }
 
