@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "assets/resources.h"
+#include "assets/screenDrawing.h"
 #include "game/levels.h"
 #include "game/music.h"
 #include "game/pacing.h"
@@ -15,7 +16,6 @@
 #include "scores/highScores.h"
 
 namespace {
-constexpr SDL_Color white = {255, 255, 255, 0};
 
 constexpr Sint16 healthTextX = 0;
 constexpr Sint16 scoreTextX = 490;
@@ -34,20 +34,15 @@ constexpr Uint32 gameOverMillis = 1000;
 constexpr Uint32 highScoreMessageMillis = 2000;
 constexpr Uint32 beforeMenuMillis = 1000;
 
-void blitAt(SDL_Surface* surface, Sint16 x, Sint16 y) {
-    SDL_Rect at = {x, y, 0, 0};
-    SDL_BlitSurface(surface, nullptr, screen, &at);
-}
-
 void drawSolidText(const char* text, Sint16 x, Sint16 y) {
     SDL_Surface* rendered = TTF_RenderText_Solid(smallFont, text, white);
-    blitAt(rendered, x, y);
+    blitToScreen(rendered, x, y);
     SDL_FreeSurface(rendered);
 }
 
 void showHighScoreMessage() {
     SDL_Surface* rendered = TTF_RenderText_Blended(smallFont, "You have achieved a high score!", white);
-    blitAt(rendered, highScoreMessageX, highScoreMessageY);
+    blitToScreen(rendered, highScoreMessageX, highScoreMessageY);
     SDL_Flip(screen);
     gameDelay(highScoreMessageMillis);
     SDL_FreeSurface(rendered);
@@ -65,17 +60,17 @@ void drawHudText() {
 
 void drawHudIcons() {
     if (ship->getFlags() & SuperShoot) {
-        blitAt(shotIcon, shotIconX, iconY);
+        blitToScreen(shotIcon, shotIconX, iconY);
     }
     if (ship->getFlags() & HyperspaceReady) {
-        blitAt(hyperIcon, hyperIconX, iconY);
+        blitToScreen(hyperIcon, hyperIconX, iconY);
     }
 }
 
 void showGameOver() {
     SDL_Surface* gameOver = TTF_RenderText_Blended(largeFont, "GAME OVER", white);
     SDL_BlitSurface(background, nullptr, screen, nullptr);
-    blitAt(gameOver, gameOverX, gameOverY);
+    blitToScreen(gameOver, gameOverX, gameOverY);
     SDL_Flip(screen);
     if (soundEnabled) {
         Mix_PlayChannelTimed(gameOverChannel, gameOverSound, 0, -1);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "assets/resources.h"
+#include "assets/screenDrawing.h"
 #include "game/levelTable.h"
 #include "game/pacing.h"
 #include "game/world.h"
@@ -19,7 +20,6 @@
 #include "objects/Ship.h"
 
 namespace {
-constexpr SDL_Color white = {255, 255, 255, 0};
 constexpr Sint16 splashX = 250;
 constexpr Sint16 splashY = 210;
 constexpr Uint32 splashMillis = 1000;
@@ -43,8 +43,7 @@ void showSplash() {
     std::snprintf(text, sizeof text, "Level %d", levelNumber);
     SDL_Surface* rendered = TTF_RenderText_Blended(largeFont, text, white);
     SDL_BlitSurface(background, nullptr, screen, nullptr);
-    SDL_Rect at = {splashX, splashY, 0, 0};
-    SDL_BlitSurface(rendered, nullptr, screen, &at);
+    blitToScreen(rendered, splashX, splashY);
     SDL_Flip(screen);
     gameDelay(splashMillis);
     SDL_FreeSurface(rendered);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assets/resources.h"
+#include "assets/screenDrawing.h"
 #include "scores/highScores.h"
 
 namespace {
@@ -26,8 +27,7 @@ std::string rowText(const HighScore& entry) {
 
 void drawText(const std::string& text, SDL_Color colour, Sint16 x, Sint16 y) {
     SDL_Surface* rendered = TTF_RenderText_Blended(mediumFont, text.c_str(), colour);
-    SDL_Rect where = {x, y, 0, 0};
-    SDL_BlitSurface(rendered, nullptr, screen, &where);
+    blitToScreen(rendered, x, y);
     SDL_FreeSurface(rendered);
 }
 
