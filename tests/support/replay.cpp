@@ -33,12 +33,6 @@ namespace {
 constexpr unsigned fixtureSeed = 20240601;
 constexpr int quietFireCountdown = 1000000;
 
-SDL_Surface* plainSurface(int w, int h, Uint32 rgb) {
-    SDL_Surface* raw = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0);
-    SDL_FillRect(raw, nullptr, SDL_MapRGB(raw->format, (rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
-    return raw;
-}
-
 SDL_Surface* plainDisplaySurface(int w, int h, Uint32 rgb) {
     SDL_Surface* raw = plainSurface(w, h, rgb);
     SDL_Surface* converted = SDL_DisplayFormat(raw);
@@ -84,11 +78,6 @@ void writePinnedSprites(const std::string& progdir) {
 void copyFromBuiltData(const std::string& progdir, const std::string& name) {
     std::filesystem::copy_file(std::string(QUARVEX_BUILD_DIR) + "/data/" + name, progdir + "/data/" + name,
                                std::filesystem::copy_options::overwrite_existing);
-}
-
-void freeSurface(SDL_Surface*& surface) {
-    SDL_FreeSurface(surface);
-    surface = nullptr;
 }
 
 void closeFonts() {
@@ -229,27 +218,6 @@ std::string AudioOn::playingChannels() {
 }
 
 SDL_Surface* copyOfSurface(SDL_Surface* surface) { return SDL_DisplayFormat(surface); }
-
-bool sameRegion(SDL_Surface* a, SDL_Surface* b, int x, int y, int w, int h) {
-    for (int row = y; row < y + h; ++row) {
-        for (int column = x; column < x + w; ++column) {
-            if (pixelAt(a, column, row) != pixelAt(b, column, row)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h) {
-    int count = 0;
-    for (int row = y; row < y + h; ++row) {
-        for (int column = x; column < x + w; ++column) {
-            count += pixelAt(surface, column, row) == rgb ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 // ---------------------------------------------------------------------------
 

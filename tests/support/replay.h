@@ -87,10 +87,6 @@ private:
 
 // A copy of `surface` in the screen's format, for building expected images.
 SDL_Surface* copyOfSurface(SDL_Surface* surface);
-// True when every pixel of the w x h rectangle at (x, y) is the same on both.
-bool sameRegion(SDL_Surface* a, SDL_Surface* b, int x, int y, int w, int h);
-// Pixels of colour `rgb` inside the rectangle.
-int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h);
 
 // ---------------------------------------------------------------------------
 // Headless replays: the real game set up in-process from the build's data

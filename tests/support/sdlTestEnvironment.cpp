@@ -56,3 +56,42 @@ Uint32 pixelAt(SDL_Surface* surface, int x, int y) {
     SDL_GetRGB(raw, surface->format, &r, &g, &b);
     return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
 }
+
+int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h) {
+    int count = 0;
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            count += pixelAt(surface, column, row) == rgb ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool sameRegion(SDL_Surface* a, SDL_Surface* b, int x, int y, int w, int h) {
+    for (int row = y; row < y + h; ++row) {
+        for (int column = x; column < x + w; ++column) {
+            if (pixelAt(a, column, row) != pixelAt(b, column, row)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void fillRgb(SDL_Surface* surface, SDL_Rect* rect, Uint32 rgb) {
+    SDL_FillRect(surface, rect, SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+}
+
+SDL_Surface* plainSurface(int w, int h, Uint32 rgb) {
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    if (surface == nullptr) {
+        throw std::runtime_error(std::string("SDL_CreateRGBSurface: ") + SDL_GetError());
+    }
+    fillRgb(surface, nullptr, rgb);
+    return surface;
+}
+
+void freeSurface(SDL_Surface*& surface) {
+    SDL_FreeSurface(surface);
+    surface = nullptr;
+}

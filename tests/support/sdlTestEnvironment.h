@@ -21,3 +21,13 @@ std::string readFile(const std::string& path);
 
 // Colour of pixel (x, y) of a 32-bit surface as 0xRRGGBB.
 Uint32 pixelAt(SDL_Surface* surface, int x, int y);
+// Pixels of colour `rgb` (0xRRGGBB) inside the rectangle of a 32-bit surface.
+int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h);
+// True when every pixel of the w x h rectangle at (x, y) is the same on both.
+bool sameRegion(SDL_Surface* a, SDL_Surface* b, int x, int y, int w, int h);
+
+// Fills `rect` (the whole surface when null) with 0xRRGGBB.
+void fillRgb(SDL_Surface* surface, SDL_Rect* rect, Uint32 rgb);
+// A 32-bit software surface of one colour.
+SDL_Surface* plainSurface(int w, int h, Uint32 rgb);
+void freeSurface(SDL_Surface*& surface);

@@ -30,14 +30,8 @@ inline Uint32 backdropColour(int x, int y) {
 
 constexpr Uint32 screenFill = 0x102030;
 
-inline void fillRgb(SDL_Surface* surface, SDL_Rect* rect, Uint32 rgb) {
-    SDL_FillRect(surface, rect, SDL_MapRGB(surface->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
-}
-
 inline void writeFrameImage(const std::string& path, int k, int w, int h) {
-    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
-    ASSERT_NE(image, nullptr);
-    fillRgb(image, nullptr, frameColour(k));
+    SDL_Surface* image = plainSurface(w, h, frameColour(k));
     SDL_Rect band{0, 0, static_cast<Uint16>(blackColumns(w)), static_cast<Uint16>(h)};
     fillRgb(image, &band, 0x000000);
     ASSERT_EQ(SDL_SaveBMP(image, path.c_str()), 0);

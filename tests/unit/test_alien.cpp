@@ -175,7 +175,7 @@ TEST_F(AlienTest, FullBulletTableDropsTheShotWithoutADraw) {
     const std::vector<Bullet*> before(std::begin(alienBullets), std::end(alienBullets));
     Alien* alien = alienAt(100, 80);
     alien->setFireCountdown(0);
-    fixtures::fillRgb(screenSurface, nullptr, screenFill);
+    fillRgb(screenSurface, nullptr, screenFill);
     const std::vector<int> r = drawsFrom(seed, 2);
     alien->update();
     EXPECT_EQ(alien->getFireCountdown(), r[0] % 250);
@@ -205,7 +205,7 @@ TEST_F(AlienTest, ChasingStepsTowardTheShipOnEachAxis) {
         alien->setVx(c.vx);
         alien->setVy(c.vy);
         for (const auto& [x, y] : c.path) {
-            fixtures::fillRgb(screenSurface, nullptr, screenFill);
+            fillRgb(screenSurface, nullptr, screenFill);
             EXPECT_TRUE(alien->update());
             EXPECT_EQ(alien->getX(), x);
             EXPECT_EQ(alien->getY(), y);
@@ -227,7 +227,7 @@ TEST_F(AlienTest, MakeDumbWipesTheOldLookAndTakesTheLevelsRoll) {
     EXPECT_EQ(alien->getDumbTimer(), 50);
     EXPECT_EQ(alien->getVx(), 9.0f);
     EXPECT_EQ(alien->getVy(), 9.0f);
-    fixtures::fillRgb(screenSurface, nullptr, screenFill);
+    fillRgb(screenSurface, nullptr, screenFill);
     alien->update();
     expectFrameAt(209, 100, 12, 12, dazeColour, screenFill);
     delete alien;

@@ -132,7 +132,7 @@ TEST_F(BonusTest, FramesCountDownWithTheLife) {
             ASSERT_TRUE(bonus.update());
             bonus.moveTo(bonus.getX(), bonus.getY());
             expectFrameAt(400, 300, 8, 8, frame, screenFill);
-            fixtures::fillRgb(screenSurface, nullptr, screenFill);
+            fillRgb(screenSurface, nullptr, screenFill);
         }
     }
 }
@@ -151,7 +151,7 @@ TEST_F(BonusTest, ExpiresOnTheThreeHundredAndFirstUpdateWipingItself) {
     expectBackdrop(20, 40, 8, 8);
     expectRingUntouched(20, 40, 8, 8);
 
-    fixtures::fillRgb(screenSurface, nullptr, screenFill);
+    fillRgb(screenSurface, nullptr, screenFill);
     delete bonus;
     expectUntouched(20, 40, 8, 8);
 }

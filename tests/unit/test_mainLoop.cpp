@@ -25,11 +25,6 @@
 
 namespace {
 
-void freeSurface(SDL_Surface*& surface) {
-    SDL_FreeSurface(surface);
-    surface = nullptr;
-}
-
 const auto* const gameEnvironment = ::testing::AddGlobalTestEnvironment(new RealGameEnvironment);
 
 // A colour that neither full-screen image holds; the screen is painted with
@@ -52,18 +47,7 @@ int queuedEventCount() {
 
 void paintBlank(int x, int y, int w, int h) {
     SDL_Rect rect{static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w), static_cast<Uint16>(h)};
-    SDL_FillRect(screen, &rect, SDL_MapRGB(screen->format, (blank >> 16) & 0xff, (blank >> 8) & 0xff, blank & 0xff));
-}
-
-// Pixels of colour `rgb` in a rectangle of a 32-bit surface.
-int countColour(SDL_Surface* surface, Uint32 rgb, int x, int y, int w, int h) {
-    int count = 0;
-    for (int row = y; row < y + h; ++row) {
-        for (int column = x; column < x + w; ++column) {
-            count += pixelAt(surface, column, row) == rgb;
-        }
-    }
-    return count;
+    fillRgb(screen, &rect, blank);
 }
 
 // True when the screen shows `image` (loaded as is) on a grid of points.

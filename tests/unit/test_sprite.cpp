@@ -18,7 +18,7 @@ TEST_F(SpriteTest, DrawShowsTheFrameTheAngleSelectsWithBlackTransparent) {
     const Case cases[] = {{0, 0}, {5, 0}, {6, 1}, {90, 15}, {354, 59}, {360, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE("angle " + std::to_string(c.angle));
-        fixtures::fillRgb(screenSurface, nullptr, screenFill);
+        fillRgb(screenSurface, nullptr, screenFill);
         Sprite sprite(wheel, screenSurface, backdrop, c.angle, 0, 0);
         sprite.setX(7);
         sprite.setY(9);
@@ -64,7 +64,7 @@ TEST_F(SpriteTest, PartlyOffScreenSpritesClipWithoutShiftingTheImage) {
     const Case cases[] = {{-4, -3}, {636, 477}, {-6, 476}, {635, -7}, {-100, -100}, {700, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE("at " + std::to_string(c.x) + ", " + std::to_string(c.y));
-        fixtures::fillRgb(screenSurface, nullptr, screenFill);
+        fillRgb(screenSurface, nullptr, screenFill);
         Sprite sprite(block, screenSurface, backdrop, 0, 0, 0);
         sprite.moveTo(c.x, c.y);
         expectFrameAt(c.x, c.y, 8, 8, 0, screenFill);

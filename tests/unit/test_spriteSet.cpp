@@ -23,11 +23,9 @@ constexpr Uint32 white = 0xFFFFFF;
 // A real BMP of one colour, with its top-left pixel black.
 void writeImage(const std::string& path, int w, int h, Uint32 rgb) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0x00FF00, 0x0000FF, 0);
-    ASSERT_NE(image, nullptr);
-    SDL_FillRect(image, nullptr, SDL_MapRGB(image->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    SDL_Surface* image = plainSurface(w, h, rgb);
     SDL_Rect corner = {0, 0, 1, 1};
-    SDL_FillRect(image, &corner, SDL_MapRGB(image->format, 0, 0, 0));
+    fillRgb(image, &corner, 0x000000);
     ASSERT_EQ(SDL_SaveBMP(image, path.c_str()), 0) << SDL_GetError();
     SDL_FreeSurface(image);
 }
