@@ -16,7 +16,6 @@
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
-#include "objects/Bullet.h"
 #include "objects/Ship.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "game/music.h"
 #include "game/pacing.h"
 #include "game/world.h"
-#include "objects/Alien.h"
 #include "objects/Bonus.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
