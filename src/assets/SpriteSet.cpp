@@ -29,8 +29,24 @@ bool readLine(std::ifstream& in, std::string& line) {
     return static_cast<bool>(std::getline(in, line));
 }
 
+std::string infoFaultLine(const std::string& infoPath, const std::string& what) {
+    return "Error in file " + infoPath + ": " + what;
+}
+
 [[noreturn]] void infoFault(const std::string& infoPath, const std::string& what) {
-    fatal("Error in file " + infoPath + ": " + what);
+    fatal(infoFaultLine(infoPath, what));
+}
+
+// A refused set gives back every surface it holds before fatal() is reached,
+// so a fatal() that does not end the process leaves nothing behind.
+[[noreturn]] void refuseFrames(std::vector<SDL_Surface*>& frames, SDL_Surface* loaded,
+                               const std::string& line) {
+    SDL_FreeSurface(loaded);
+    for (SDL_Surface* frame : frames) {
+        SDL_FreeSurface(frame);
+    }
+    frames.clear();
+    fatal(line);
 }
 
 [[noreturn]] void tooFewLines(const std::string& infoPath, long long found, long long needed) {
@@ -78,16 +94,17 @@ SpriteSet::SpriteSet(const std::string& name, SDL_Surface* screen) {
     for (int32_t k = 0; k < declaredCount; ++k) {
         SDL_Surface* loaded = IMG_Load(resolvePath(kindDir + frameNames[k]).c_str());
         if (loaded == nullptr) {
-            fatal(std::string("Error loading image: ") + SDL_GetError());
+            refuseFrames(frames, nullptr, std::string("Error loading image: ") + SDL_GetError());
         }
         const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
         if (SDL_SetColorKey(loaded, SDL_SRCCOLORKEY, black) < 0) {
-            fatal(std::string("Error setting color key: ") + SDL_GetError());
+            refuseFrames(frames, loaded, std::string("Error setting color key: ") + SDL_GetError());
         }
         SDL_Surface* converted = SDL_DisplayFormat(loaded);
         if (converted == nullptr) {
-            infoFault(infoPath, "frame " + std::to_string(k) + " could not be converted: " +
-                                    SDL_GetError());
+            refuseFrames(frames, loaded,
+                         infoFaultLine(infoPath, "frame " + std::to_string(k) +
+                                                     " could not be converted: " + SDL_GetError()));
         }
         frames.push_back(converted);
         SDL_FreeSurface(loaded);
