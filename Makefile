@@ -1,16 +1,21 @@
 # Front door: `make play` and `make test` set up everything on a fresh Debian 12 machine.
 BUILD      := build
 SAN_BUILD  := build-sanitize
+FUZZ_BUILD := build-fuzz
+# Seconds each fuzz target runs in `make fuzz`; e.g. `make fuzz FUZZ_SECONDS=60`.
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS := $(FUZZ_BUILD)/tests/fuzz/fuzz_highScores $(FUZZ_BUILD)/tests/fuzz/fuzz_spriteSet
 JOBS       := $(shell nproc)
 
-.PHONY: play test build build-sanitize deps contact-sheet goldens bench clean
+.PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench clean
 
 play: build
 	./$(BUILD)/quarvex
 
-test: build build-sanitize
+test: build build-sanitize build-fuzz
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
 
 deps:
 	@./tools/install-deps.sh
@@ -22,6 +27,16 @@ build: deps
 build-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j$(JOBS)
+
+# The libFuzzer targets alone, with clang; ctest there runs a short smoke of each.
+build-fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-fuzz,
+# printing its executions, exec/s and crashes; fails if one crashed.
+fuzz: build-fuzz
+	./tools/run-fuzz.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Rewrites the expected files of the golden replays in tests/replays after an
 # intended change of the rules; review the diff before committing it.
@@ -39,4 +54,4 @@ bench: build
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(BUILD)/tests/bench_frame
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
