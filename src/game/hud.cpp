@@ -82,6 +82,7 @@ void showGameOver() {
     switchMusic(menuMusic);
     SDL_FreeSurface(gameOver);
     if (insertHighScore(ship->getScore()) != -1) {
+        saveHighScores();
         showHighScoreMessage();
     }
     gameDelay(beforeMenuMillis);
