@@ -7,6 +7,7 @@
 
 #include "assets/fatal.h"
 #include "assets/resources.h"
+#include "game/hangup.h"
 #include "game/mainLoop.h"
 #include "objects/playfield.h"
 #include "scores/highScores.h"
@@ -21,6 +22,7 @@ int main(int, char**) {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fatal(std::string("Error loading video: ") + SDL_GetError());
     }
+    quitOnHangup();
     videoFlags = 0;
     screen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, videoFlags);
     SDL_WM_SetCaption("Quarvex", nullptr);
