@@ -35,8 +35,10 @@ build-fuzz: deps
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-fuzz,
 # printing its executions, exec/s and crashes; fails if one crashed.
-fuzz: build-fuzz
+# Then 1000 SIGKILLs in the middle of score-file saves.
+fuzz: build-fuzz build
 	./tools/run-fuzz.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	./$(BUILD)/tests/test_killDuringSave 1000
 
 # Rewrites the expected files of the golden replays in tests/replays after an
 # intended change of the rules; review the diff before committing it.

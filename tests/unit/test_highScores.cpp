@@ -1,7 +1,9 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,10 +16,12 @@
 
 #include "assets/progdir.h"
 #include "scores/highScores.h"
+#include "support/scoreDriver.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
 
+using namespace std::string_literals;
 using Entry = std::pair<std::string, int32_t>;
 
 const std::string fileErrorLine = "Error loading high score file progdir:quarvex.scores\n";
@@ -44,10 +48,15 @@ std::string fileTextOf(const std::vector<Entry>& entries) {
     return text;
 }
 
+// Every name but lock files, which saves leave for the next save to use.
 std::vector<std::string> filesIn(const std::string& dir) {
+    const std::string lockSuffix = ".lock";
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(dir)) {
-        names.push_back(item.path().filename().string());
+        const std::string name = item.path().filename().string();
+        if (name.size() < lockSuffix.size() || name.compare(name.size() - lockSuffix.size(), lockSuffix.size(), lockSuffix) != 0) {
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -60,11 +69,16 @@ struct TableCase {
     int32_t offered;
     int expectedPlace;
     std::vector<Entry> afterOffer;
+    // A file read only in part is kept whole beside the table before the save.
+    bool keptAsBackup = false;
 };
 
 const std::string tenSorted = "a 900\nb 800\nc 700\nd 600\ne 500\nf 400\ng 300\nh 200\ni 100\nj 50\n";
 const std::vector<Entry> tenSortedTable = {{"a", 900}, {"b", 800}, {"c", 700}, {"d", 600}, {"e", 500},
                                            {"f", 400}, {"g", 300}, {"h", 200}, {"i", 100}, {"j", 50}};
+// tenSorted after a score of 5000.
+const std::vector<Entry> savedFromTen = {{"a", 5000}, {"b", 900}, {"c", 800}, {"d", 700}, {"e", 600},
+                                         {"f", 500},  {"g", 400}, {"h", 300}, {"i", 200}, {"j", 100}};
 const std::string longName(300, 'n');
 
 const std::vector<TableCase> tableCases = {
@@ -88,17 +102,22 @@ const std::vector<TableCase> tableCases = {
      table({{"a", 5}, {"b", 4}, {"c", 3}, {"d", 2}}), 2, 4, table({{"a", 5}, {"b", 4}, {"c", 3}, {"d", 2}, {"empty", 2}})},
     {"letters glued to digits begin the next name", "a 12bob 7\n", table({{"a", 12}, {"bob", 7}}), 0, -1,
      table({{"a", 12}, {"bob", 7}})},
-    {"a non-number score stops the reading", "a 5\nb x\nc 3\n", table({{"a", 5}}), 0, -1, table({{"a", 5}})},
+    {"a non-number score stops the reading", "a 5\nb x\nc 3\n", table({{"a", 5}}), 0, -1, table({{"a", 5}}), true},
     {"a score beyond 32 bits stops the reading", "a 5\nb 2147483648\nc 3\n", table({{"a", 5}}), 0, -1,
-     table({{"a", 5}})},
+     table({{"a", 5}}), true},
+    {"a name with a space stops the reading", "a 5\nJohn Smith 400\nc 3\n", table({{"a", 5}}), 6, 0,
+     table({{"a", 6}, {"empty", 5}}), true},
+    {"a name that starts with a NUL byte stops the reading", "a 5\n\0 400\nc 3\n"s,
+     table({{"a", 5}}), 0, -1, table({{"a", 5}}), true},
     {"signs and the 32-bit extremes are read", "a 2147483647\nb +7\nc -2147483648\n",
      table({{"a", 2147483647}, {"b", 7}, {"c", -2147483647 - 1}}), -5, 2,
      table({{"a", 2147483647}, {"b", 7}, {"c", -5}, {"empty", -2147483647 - 1}})},
     {"a long name is cut to 255 bytes and its score kept", longName + " 42\nz 41\n",
-     table({{std::string(255, 'n'), 42}, {"z", 41}}), 0, -1, table({{std::string(255, 'n'), 42}, {"z", 41}})},
+     table({{std::string(255, 'n'), 42}, {"z", 41}}), 0, -1, table({{std::string(255, 'n'), 42}, {"z", 41}}), true},
     {"Latin-1 bytes in names are copied as they are", "caf\xe9 9\n", table({{"caf\xe9", 9}}), 0, -1,
      table({{"caf\xe9", 9}})},
-    {"pairs after the tenth are ignored", tenSorted + "k 10000\nl 20000\n", tenSortedTable, 50, -1, tenSortedTable},
+    {"pairs after the tenth are ignored", tenSorted + "k 10000\nl 20000\n", tenSortedTable, 50, -1, tenSortedTable,
+     true},
 };
 
 class HighScoreTable : public ::testing::Test {
@@ -119,6 +138,7 @@ TEST_F(HighScoreTable, LoadsOffersAndSavesTheTable) {
     for (const TableCase& row : tableCases) {
         SCOPED_TRACE(row.label);
         std::filesystem::remove(path);
+        std::filesystem::remove(path + ".bak");
         if (row.file) {
             writeFile(path, *row.file);
         }
@@ -138,7 +158,12 @@ TEST_F(HighScoreTable, LoadsOffersAndSavesTheTable) {
         saveHighScores();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(readFile(path), fileTextOf(row.afterOffer));
-        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"quarvex.scores"});
+        if (row.keptAsBackup) {
+            EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"quarvex.scores", "quarvex.scores.bak"}));
+            EXPECT_EQ(readFile(path + ".bak"), *row.file);
+        } else {
+            EXPECT_EQ(filesIn(dir), std::vector<std::string>{"quarvex.scores"});
+        }
     }
 }
 
@@ -232,6 +257,202 @@ TEST_F(HighScoreTable, FailedSaveLeavesTheOldFileAndNoLeftovers) {
         }
         EXPECT_FALSE(std::filesystem::exists(scratch + "/missing"));
     }
+}
+
+// Root passes every permission check, so what a player's permissions allow
+// is tried in a child process that has become an ordinary user.
+void becomePlayer() {
+    constexpr uid_t nobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) {
+        std::_Exit(3);
+    }
+}
+
+const std::string twoLoadErrors = "^Error loading high score file progdir:quarvex\\.scores\n"
+                                  "Error loading high score file progdir:quarvex\\.scores\n$";
+
+TEST_F(HighScoreTable, WhatIsReadIsWrittenBackAsTheSameTable) {
+    const std::vector<std::string> files = {
+        "\0 400\n"s, "a 5\n\0 400\nb 3\n"s, "\0abc 5 d 6\n"s, "ab\0cd 7 e\0 8\n"s, longName + " 1",
+        "a 12bob 7", "x -0 y +3\n", tenSorted + "k 1\n", "caf\xe9\x01\x7f 9\n",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(testing::PrintToString(file));
+        writeFile(path, file);
+        loadHighScores();
+        const std::vector<Entry> read = currentTable();
+        saveHighScores();
+        const std::string saved = readFile(path);
+        loadHighScores();
+        EXPECT_EQ(currentTable(), read);
+        EXPECT_EQ(saved, fileTextOf(read));
+    }
+}
+
+TEST_F(HighScoreTable, AFileThePlayerCannotReadIsLeftAsItWas) {
+    writeFile(path, tenSorted);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    EXPECT_EXIT(
+        {
+            becomePlayer();
+            loadHighScores();
+            insertHighScore(5000);
+            saveHighScores();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), twoLoadErrors);
+    struct stat kept;
+    ASSERT_EQ(stat(path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 07777, 0u);
+    EXPECT_EQ(readFile(path), tenSorted);
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"quarvex.scores"});
+}
+
+struct LinkLayout {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // name in the program dir, what it points at
+    bool targetExists;
+};
+
+TEST_F(HighScoreTable, ALinkedTableIsSavedWhereTheLinkPoints) {
+    const std::string shared = dir + "/shared";
+    const std::vector<LinkLayout> layouts = {
+        {"relative link", {{"quarvex.scores", "shared/table"}}, true},
+        {"absolute link", {{"quarvex.scores", shared + "/table"}}, true},
+        {"link to a link", {{"quarvex.scores", "hop"}, {"hop", "shared/table"}}, true},
+        {"link to a table not made yet", {{"quarvex.scores", "shared/table"}}, false},
+    };
+    for (const LinkLayout& layout : layouts) {
+        SCOPED_TRACE(layout.label);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(shared);
+        std::vector<std::string> programFiles = {"shared"};
+        for (const auto& [name, target] : layout.links) {
+            std::filesystem::create_symlink(target, dir + "/" + name);
+            programFiles.push_back(name);
+        }
+        std::sort(programFiles.begin(), programFiles.end());
+        if (layout.targetExists) {
+            writeFile(shared + "/table", tenSorted);
+        }
+
+        testing::internal::CaptureStderr();
+        loadHighScores();
+        insertHighScore(5000);
+        saveHighScores();
+        const std::string messages = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(messages, layout.targetExists ? "" : fileErrorLine);
+        for (const auto& [name, target] : layout.links) {
+            ASSERT_TRUE(std::filesystem::is_symlink(dir + "/" + name));
+            EXPECT_EQ(std::filesystem::read_symlink(dir + "/" + name), target);
+        }
+        EXPECT_EQ(readFile(shared + "/table"),
+                  fileTextOf(layout.targetExists ? savedFromTen : table({{"empty", 5000}})));
+        EXPECT_EQ(filesIn(shared), std::vector<std::string>{"table"});
+        EXPECT_EQ(filesIn(dir), programFiles);
+    }
+}
+
+// A shared table in a directory the player cannot write is rewritten in
+// place; where the directory can take a file, a new one replaces it whole.
+TEST_F(HighScoreTable, AClosedDirectoryGetsTheTableRewrittenInPlace) {
+    for (const bool directoryWritable : {false, true}) {
+        SCOPED_TRACE(directoryWritable ? "writable directory" : "closed directory");
+        std::filesystem::remove_all(dir);
+        writeFile(path, tenSorted);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(dir.c_str(), directoryWritable ? 0777 : 0555), 0);
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+        EXPECT_EXIT(
+            {
+                becomePlayer();
+                loadHighScores();
+                insertHighScore(5000);
+                saveHighScores();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(readFile(path), fileTextOf(savedFromTen));
+        EXPECT_EQ(after.st_ino != before.st_ino, directoryWritable);
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"quarvex.scores"});
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+}
+
+TEST_F(HighScoreTable, APartlyReadFileIsKeptWholeBeforeItsFirstSave) {
+    const std::string handEdited = "a 5\nJohn Smith 400\nb 3\n";
+    writeFile(path + ".bak", "an older backup\n");
+    writeFile(path, handEdited);
+    loadHighScores();
+    insertHighScore(7);
+    saveHighScores();
+    EXPECT_EQ(readFile(path + ".bak"), handEdited);
+    EXPECT_EQ(readFile(path), fileTextOf(table({{"a", 7}, {"empty", 5}})));
+
+    insertHighScore(6);
+    saveHighScores();
+    EXPECT_EQ(readFile(path + ".bak"), handEdited) << "the table read whole is not kept again";
+    EXPECT_EQ(readFile(path), fileTextOf(table({{"a", 7}, {"empty", 6}, {"empty", 5}})));
+}
+
+std::string announced(const std::vector<Entry>& entries) {
+    std::string text = fileTextOf(entries);
+    text.pop_back();
+    std::replace(text.begin(), text.end(), '\n', '|');
+    return text;
+}
+
+TEST_F(HighScoreTable, TwoCopiesOfTheGameKeepEachOthersScores) {
+    writeFile(path, tenSorted);
+    ScoreDriver first(dir);
+    ScoreDriver second(dir);
+    ASSERT_EQ(first.ask("load"), "loaded");
+    ASSERT_EQ(second.ask("load"), "loaded");
+    EXPECT_EQ(first.ask("insert 950"), "0");
+    EXPECT_EQ(first.ask("save"), "saved");
+    EXPECT_EQ(second.ask("insert 850"), "1");
+    EXPECT_EQ(second.ask("save"), "saved");
+
+    const std::vector<Entry> both = {{"a", 950}, {"b", 900}, {"c", 850}, {"d", 800}, {"e", 700},
+                                     {"f", 600}, {"g", 500}, {"h", 400}, {"i", 300}, {"j", 200}};
+    EXPECT_EQ(second.ask("table"), announced(both)) << "the second copy shows the first one's score too";
+    EXPECT_EQ(readFile(path), fileTextOf(both));
+}
+
+TEST_F(HighScoreTable, TwoCopiesSavingAtOnceLoseNoScore) {
+    constexpr int gamesEach = 40;
+    writeFile(path, tenSorted);
+    ScoreDriver even(dir);
+    ScoreDriver odd(dir);
+    ASSERT_EQ(even.ask("load"), "loaded");
+    ASSERT_EQ(odd.ask("load"), "loaded");
+    std::string evenGames;
+    std::string oddGames;
+    for (int game = 0; game < gamesEach; ++game) {
+        evenGames += "insert " + std::to_string(1000 + 2 * game) + "\nsave\n";
+        oddGames += "insert " + std::to_string(1001 + 2 * game) + "\nsave\n";
+    }
+    even.send(evenGames + "table");
+    odd.send(oddGames + "table");
+    for (int answer = 0; answer < 2 * gamesEach; ++answer) {
+        even.readAnswer();
+        odd.readAnswer();
+    }
+    even.readAnswer();
+    odd.readAnswer();
+
+    std::vector<Entry> best;
+    for (char name = 'a'; name <= 'j'; ++name) {
+        best.emplace_back(std::string(1, name), 1000 + 2 * gamesEach - 1 - (name - 'a'));
+    }
+    EXPECT_EQ(readFile(path), fileTextOf(best));
 }
 
 }  // namespace

@@ -143,13 +143,17 @@ TEST_F(HudTest, GameOverOffersTheScoreShowsTheMessageAndReturnsToTheMenu) {
         EXPECT_EQ(gameState, Menu);
         SDL_Event pending;
         EXPECT_EQ(SDL_PollEvent(&pending), 0) << "keys pressed during the sequence are discarded";
+        std::string shown;
         for (int i = 0; i < highScoreCount; ++i) {
             if (i == c.expectedPlace) {
                 EXPECT_EQ(highScores[i]->score, c.score);
             } else if (c.expectedPlace < 0) {
                 EXPECT_EQ(highScores[i]->score, c.table[i]);
             }
+            shown += std::string(highScores[i]->name) + " " + std::to_string(highScores[i]->score) + "\n";
         }
+        EXPECT_EQ(readFile(world.dir() + "/quarvex.scores"), shown)
+            << "a placed score is on disk before the game goes back to the menu";
     }
 }
 TEST_F(HudTest, GameOverSoundsOnChannelFiveAndFadesEverything) {
