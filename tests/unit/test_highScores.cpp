@@ -268,6 +268,15 @@ void becomePlayer() {
     }
 }
 
+// A run of the game with a permissions test in it: load, a score of 5000, save.
+void playAGameAsPlayer() {
+    becomePlayer();
+    loadHighScores();
+    insertHighScore(5000);
+    saveHighScores();
+    std::exit(0);
+}
+
 const std::string twoLoadErrors = "^Error loading high score file progdir:quarvex\\.scores\n"
                                   "Error loading high score file progdir:quarvex\\.scores\n$";
 
@@ -293,15 +302,7 @@ TEST_F(HighScoreTable, AFileThePlayerCannotReadIsLeftAsItWas) {
     writeFile(path, tenSorted);
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
-    EXPECT_EXIT(
-        {
-            becomePlayer();
-            loadHighScores();
-            insertHighScore(5000);
-            saveHighScores();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), twoLoadErrors);
+    EXPECT_EXIT(playAGameAsPlayer(), ::testing::ExitedWithCode(0), twoLoadErrors);
     struct stat kept;
     ASSERT_EQ(stat(path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_mode & 07777, 0u);
@@ -367,15 +368,7 @@ TEST_F(HighScoreTable, AClosedDirectoryGetsTheTableRewrittenInPlace) {
         struct stat before;
         ASSERT_EQ(stat(path.c_str(), &before), 0);
 
-        EXPECT_EXIT(
-            {
-                becomePlayer();
-                loadHighScores();
-                insertHighScore(5000);
-                saveHighScores();
-                std::exit(0);
-            },
-            ::testing::ExitedWithCode(0), "^$");
+        EXPECT_EXIT(playAGameAsPlayer(), ::testing::ExitedWithCode(0), "^$");
 
         struct stat after;
         ASSERT_EQ(stat(path.c_str(), &after), 0);
