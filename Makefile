@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := $(FUZZ_BUILD)/tests/fuzz/fuzz_highScores $(FUZZ_BUILD)/tests/fuzz/fuzz_spriteSet
 JOBS       := $(shell nproc)
 
-.PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench clean
+.PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench soak clean
 
 play: build
 	./$(BUILD)/quarvex
@@ -54,6 +54,14 @@ contact-sheet: build
 # Times a play frame with every slot of the field taken, on the game's data.
 bench: build
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(BUILD)/tests/bench_frame
+
+# The random player's game for SOAK_FRAMES frames under ASan and UBSan: fails
+# on any memory error or leak, or when the peak resident memory grows by more
+# than 5% after the first 100,000 frames; prints the level reached, the time
+# per frame and both peaks.
+SOAK_FRAMES ?= 1000000
+soak: build-sanitize
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(SAN_BUILD)/tests/test_soak --frames=$(SOAK_FRAMES)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
 #include <random>
+#include <string>
 
 #include "assets/SpriteSet.h"
 #include "game/levelTable.h"
@@ -19,11 +23,23 @@
 // A long game in the hands of a random player: the real frame code, real
 // SDL events, every level cleared by the rules. It counts under the
 // sanitizers, where any memory error, undefined behaviour or leak fails it.
+// Its length and seeds come from the command line, e.g.
+//   test_soak --frames=1000000 --game-seed=90210 --player-seed=1234
+// and a run longer than the first stretch must not grow its peak memory.
 
 namespace {
-constexpr unsigned gameSeed = 90210;
-constexpr unsigned playerSeed = 1234;
-constexpr int soakFrames = 100000;
+struct SoakSettings {
+    int frames = 100000;
+    unsigned gameSeed = 90210;
+    unsigned playerSeed = 1234;
+};
+SoakSettings settings;
+
+// Peak memory is taken after this many frames and again at the end; past the
+// warm-up a game that keeps nothing should not need more.
+constexpr int firstStretchFrames = 100000;
+constexpr double allowedPeakGrowth = 0.05;
+
 // Every shot's recoil adds to the ship's speed, which nothing takes away
 // within a level; a player who fires in about one frame of twelve keeps the
 // ship slow enough to hit things and clears a level every 200 frames or so.
@@ -31,7 +47,7 @@ constexpr double fireChance = 0.08;
 
 class RandomPlayer {
 public:
-    explicit RandomPlayer(GameSession& session) : session(session), random(playerSeed) {}
+    explicit RandomPlayer(GameSession& session) : session(session), random(settings.playerSeed) {}
 
     void act() {
         if (chance(fireChance)) press(SDLK_SPACE);
@@ -81,16 +97,30 @@ const LevelRecord* expectedRecord() {
     return levelNumber <= levelTableSize ? &levels[static_cast<size_t>(levelNumber - 1)] : &levels.back();
 }
 
+// VmHWM of /proc/self/status: the most resident memory the process has had.
+long peakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    const std::string key = "VmHWM:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, key.size(), key) == 0) {
+            return std::stol(line.substr(key.size()));
+        }
+    }
+    ADD_FAILURE() << "no VmHWM in /proc/self/status";
+    return 0;
+}
+
 TEST(Soak, ARandomPlayerClearsLevelsPastTheHundredth) {
     const auto start = std::chrono::steady_clock::now();
-    GameSession session(gameSeed, DataSource::Build, Backdrop::ScreenFormat);
+    GameSession session(settings.gameSeed, DataSource::Build, Backdrop::ScreenFormat);
     RandomPlayer player(session);
     int busiestAlienBullets = 0;
     int frames = 0;
     int lastScore = ship->getScore();
     int pauses = 0;
+    long peakAfterFirstStretchKb = 0;
 
-    while (frames < soakFrames) {
+    while (frames < settings.frames) {
         helpThePlayer();
         if (gameState == Paused) {
             ++pauses;
@@ -114,12 +144,67 @@ TEST(Soak, ARandomPlayerClearsLevelsPastTheHundredth) {
         ASSERT_LE(ship->getX(), 640 - ship->getSet()->getWidth());
         ASSERT_GE(ship->getY(), 0);
         ASSERT_LE(ship->getY(), 480 - ship->getSet()->getHeight());
+        if (frames == firstStretchFrames) {
+            peakAfterFirstStretchKb = peakResidentKb();
+        }
     }
+    const long peakAtEndKb = peakResidentKb();
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("soak: %d frames, final level %d, score %d, %d pauses, at most %d alien bullets, "
                 "%.1f s (%.1f us per frame)\n",
                 frames, levelNumber, ship->getScore(), pauses, busiestAlienBullets, seconds, seconds * 1e6 / frames);
+    std::printf("soak: game seed %u, player seed %u; peak resident memory %ld kB at the end", settings.gameSeed,
+                settings.playerSeed, peakAtEndKb);
+    if (peakAfterFirstStretchKb > 0) {
+        std::printf(", %ld kB after %d frames (%+.1f%%)", peakAfterFirstStretchKb, firstStretchFrames,
+                    100.0 * (peakAtEndKb - peakAfterFirstStretchKb) / peakAfterFirstStretchKb);
+    }
+    std::printf("\n");
     EXPECT_GT(levelNumber, levelTableSize) << "the player should get past the last record";
+    if (settings.frames > firstStretchFrames) {
+        EXPECT_LE(peakAtEndKb, peakAfterFirstStretchKb * (1.0 + allowedPeakGrowth))
+            << "peak memory grew after the first " << firstStretchFrames << " frames";
+    }
+}
+
+// "--name=value" into value, or false when the argument is not that option.
+template <typename Number>
+bool readOption(const std::string& argument, const std::string& name, Number& value) {
+    const std::string prefix = "--" + name + "=";
+    if (argument.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    const std::string digits = argument.substr(prefix.size());
+    size_t used = 0;
+    unsigned long parsed = 0;
+    try {
+        parsed = std::stoul(digits, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != digits.size() || digits[0] == '-' ||
+        parsed > static_cast<unsigned long>(std::numeric_limits<Number>::max())) {
+        std::fprintf(stderr, "test_soak: %s wants a whole number, got \"%s\"\n", prefix.c_str(), digits.c_str());
+        std::exit(2);
+    }
+    value = static_cast<Number>(parsed);
+    return true;
 }
 }  // namespace
+
+// Its own main, so the soak's options sit beside gtest's (the gtest_main the
+// other tests link is then never pulled in).
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);  // takes out the --gtest_ options
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!readOption(argument, "frames", settings.frames) &&
+            !readOption(argument, "game-seed", settings.gameSeed) &&
+            !readOption(argument, "player-seed", settings.playerSeed)) {
+            std::fprintf(stderr, "usage: test_soak [--frames=N] [--game-seed=N] [--player-seed=N] [gtest options]\n");
+            return 2;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
