@@ -112,19 +112,26 @@ void splatStar(Image& image, double cx, double cy, double radius, double brightn
     }
 }
 
+// Each draw has a statement of its own: compilers order the arguments of one
+// call differently, and the sky must not depend on which one built it.
 void scatterStars(Image& image) {
     Rng rng(skySeed);
     for (int i = 0; i < dimStars; ++i) {
         const double x = rng.range(0, image.width), y = rng.range(0, image.height);
-        splatStar(image, x, y, 0.45, rng.range(0.10, 0.38), starTint(rng), false);
+        const double brightness = rng.range(0.10, 0.38);
+        splatStar(image, x, y, 0.45, brightness, starTint(rng), false);
     }
     for (int i = 0; i < mediumStars; ++i) {
         const double x = rng.range(0, image.width), y = rng.range(0, image.height);
-        splatStar(image, x, y, rng.range(0.6, 0.9), rng.range(0.30, 0.60), starTint(rng), false);
+        const double radius = rng.range(0.6, 0.9);
+        const double brightness = rng.range(0.30, 0.60);
+        splatStar(image, x, y, radius, brightness, starTint(rng), false);
     }
     for (int i = 0; i < brightStars; ++i) {
         const double x = rng.range(10, image.width - 10), y = rng.range(40, image.height - 40);
-        splatStar(image, x, y, rng.range(0.9, 1.3), rng.range(0.55, 0.70), starTint(rng), true);
+        const double radius = rng.range(0.9, 1.3);
+        const double brightness = rng.range(0.55, 0.70);
+        splatStar(image, x, y, radius, brightness, starTint(rng), true);
     }
 }
 
