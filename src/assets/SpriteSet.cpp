@@ -1,12 +1,11 @@
 #include "assets/SpriteSet.h"
 
-#include <SDL_image.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
 
 #include "assets/fatal.h"
+#include "assets/imageFile.h"
 #include "assets/progdir.h"
 
 namespace {
@@ -92,7 +91,7 @@ SpriteSet::SpriteSet(const std::string& name, SDL_Surface* screen) {
     }
 
     for (int32_t k = 0; k < declaredCount; ++k) {
-        SDL_Surface* loaded = IMG_Load(resolvePath(kindDir + frameNames[k]).c_str());
+        SDL_Surface* loaded = loadImageFile(resolvePath(kindDir + frameNames[k]));
         if (loaded == nullptr) {
             refuseFrames(frames, nullptr, std::string("Error loading image: ") + SDL_GetError());
         }

@@ -1,8 +1,7 @@
-#include <SDL_image.h>
-
 #include <iostream>
 
 #include "assets/fatal.h"
+#include "assets/imageFile.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
 
@@ -42,7 +41,7 @@ constexpr const char* shotIconPath = "progdir:data/s.png";
 constexpr const char* backgroundPath = "progdir:data/starscape.png";
 constexpr const char* menuImagePath = "progdir:data/mainmenu.png";
 
-SDL_Surface* loadImage(const char* path) { return IMG_Load(resolvePath(path).c_str()); }
+SDL_Surface* loadImage(const char* path) { return loadImageFile(resolvePath(path)); }
 
 }  // namespace
 

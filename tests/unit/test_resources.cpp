@@ -153,6 +153,16 @@ TEST_F(ResourcesTest, MissingFullScreenImageEndsTheProgramWithOneLine) {
     }
 }
 
+// libpng has its own say about a damaged file; the player still gets one line.
+TEST_F(ResourcesTest, DamagedFullScreenImageEndsTheProgramWithOneLine) {
+    const std::string root = scratchProgramDir("damagedImage");
+    const std::string built = readFile(std::string(QUARVEX_BUILD_DIR) + "/data/starscape.png");
+    writeFile(root + "/data/starscape.png", built.substr(0, built.size() / 2));
+    writeImage(root + "/data/mainmenu.png", teal);
+    const std::string expected = "Error loading background: " + imageLoadError(root + "/data/starscape.png") + "\n";
+    EXPECT_EXIT(loadImages(), ExitedWithCode(1), ::testing::Eq(expected));
+}
+
 TEST_F(ResourcesTest, MissingIconsAreToleratedSilently) {
     const struct {
         const char* label;
