@@ -203,9 +203,9 @@ std::vector<std::string> dummyDriverEnvironment() {
     return env;
 }
 
-// Starts the game, asks it to quit (SIGTERM) once SDL is up, and waits for
-// its end; killed only when the deadline has passed.
-Outcome runGame(const fs::path& gameDir) {
+// Starts the game, asks it to quit (SIGTERM, or the signal given) once SDL is
+// up, and waits for its end; killed only when the deadline has passed.
+Outcome runGame(const fs::path& gameDir, int quitSignal = SIGTERM) {
     using Clock = std::chrono::steady_clock;
     Outcome outcome;
     const std::string binary = (gameDir / "quarvex").string();
@@ -241,7 +241,7 @@ Outcome runGame(const fs::path& gameDir) {
             break;
         }
         if (!askedToQuit && readBytes(out).find(sdlUpLine) != std::string::npos) {
-            kill(pid, SIGTERM);
+            kill(pid, quitSignal);
             askedToQuit = true;
         }
         std::this_thread::sleep_for(pollPeriod);
@@ -434,6 +434,26 @@ TEST(BrokenData, EachFileBrokenEachWayStartsCleanlyOrEndsWithItsOneLine) {
     } else {
         std::printf("failed cases kept under %s\n", data.scratchDir().c_str());
     }
+}
+
+// Whatever asks the game to end (Ctrl-C, a kill, the terminal closing), it
+// ends through its normal exit and saves its table.
+TEST(Signals, EachWayOfEndingTheGameSavesTheTable) {
+    const fs::path scratch = fs::path(QUARVEX_BUILD_DIR) / "scratch" / "signals";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const fs::path game(QUARVEX_GAME);
+    fs::copy_file(game, scratch / "quarvex");
+    fs::create_directory_symlink(game.parent_path() / "data", scratch / "data");
+    for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(quitSignal));
+        writeBytes(scratch / scoreFileName, scoresBefore);
+        const Outcome outcome = runGame(scratch, quitSignal);
+        EXPECT_EQ(outcome.describe(), "exit 0");
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(readBytes(scratch / scoreFileName), scoresBefore + defaultTable(2));
+    }
+    fs::remove_all(scratch);
 }
 
 }  // namespace
