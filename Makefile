@@ -6,10 +6,20 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := $(FUZZ_BUILD)/tests/fuzz/fuzz_highScores $(FUZZ_BUILD)/tests/fuzz/fuzz_spriteSet
 JOBS       := $(shell nproc)
+# Ninja where it is installed. Only a build directory configured afresh takes
+# it: an existing cache keeps the generator it was made with.
+NINJA      := $(if $(shell command -v ninja),-G Ninja)
+generator   = $(if $(wildcard $(1)/CMakeCache.txt),,$(NINJA))
 
 .PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench soak clean
 
-play: build
+# Only what building and running need, and only the game and its data: a
+# build/ configured here leaves the tests out (`make test` turns them on).
+play:
+	@[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] || { echo "make play: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window to play in" >&2; exit 1; }
+	@./tools/install-deps.sh run build
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(NINJA) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j$(JOBS) --target quarvex
 	./$(BUILD)/quarvex
 
 test: build build-sanitize build-fuzz
@@ -18,19 +28,19 @@ test: build build-sanitize build-fuzz
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
 
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh run build test
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=ON
+	cmake -S . -B $(SAN_BUILD) $(call generator,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j$(JOBS)
 
 # The libFuzzer targets alone, with clang; ctest there runs a short smoke of each.
 build-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_FUZZ=ON
+	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-fuzz,

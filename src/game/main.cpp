@@ -10,6 +10,7 @@
 #include "game/hangup.h"
 #include "game/mainLoop.h"
 #include "objects/playfield.h"
+#include "platform/platform.h"
 #include "scores/highScores.h"
 
 namespace {
@@ -19,6 +20,7 @@ void saveScoresAtExit() { saveHighScores(); }
 }  // namespace
 
 int main(int, char**) {
+    startPlatform();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         fatal(std::string("Error loading video: ") + SDL_GetError());
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/progdir.h"
+#include "platform/platform.h"
 #include "scores/scoreFile.h"
 #include "scores/scoreText.h"
 
@@ -98,6 +99,7 @@ bool saveTable() {
 void loadHighScores() {
     std::string text;
     std::vector<ScoreEntry> entries;
+    const ScoreFileAccess access;
     if (readWholeFile(resolvePath(highScoreFile), text) == ReadOutcome::Read) {
         entries = parseScoreText(text, highScoreCount).entries;
     } else {
@@ -108,6 +110,7 @@ void loadHighScores() {
 }
 
 void saveHighScores() {
+    const ScoreFileAccess access;
     if (!saveTable()) {
         reportFileError();
     }

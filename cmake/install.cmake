@@ -1,0 +1,26 @@
+# `cmake --install`: the game keeps a private directory, as games do on
+# Debian, and finds its data (and, installed system-wide, the shared score
+# table) through links beside it, since it finds everything from its own
+# location.
+include(GNUInstallDirs)
+
+set(QUARVEX_PROGRAM_DIR lib/games/quarvex)
+set(QUARVEX_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/quarvex)
+# The build copies the font into its data; an installed game links to the
+# font package's file instead of shipping a second copy (and its licence).
+get_directory_property(QUARVEX_FONT_FILE DIRECTORY tools DEFINITION FONT_FILE)
+
+set(QUARVEX_SHARED_SCORES AUTO CACHE STRING
+    "One score table for all players in <localstatedir>/games/quarvex, the game setgid games: ON, OFF, or AUTO (ON for the prefixes /usr, /usr/local and /opt/..., as installed)")
+set_property(CACHE QUARVEX_SHARED_SCORES PROPERTY STRINGS AUTO ON OFF)
+
+install(TARGETS quarvex RUNTIME DESTINATION ${QUARVEX_PROGRAM_DIR})
+get_filename_component(fontName ${QUARVEX_FONT_FILE} NAME)
+install(DIRECTORY ${QUARVEX_DATA_DIR}/ DESTINATION ${QUARVEX_INSTALL_DATA_DIR}
+        PATTERN ${fontName} EXCLUDE
+        PATTERN VeraBI-COPYRIGHT.txt EXCLUDE)
+
+# The links and the score table depend on the prefix given to `cmake
+# --install`, so they are laid at install time.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/installLayout.cmake.in ${CMAKE_BINARY_DIR}/installLayout.cmake @ONLY)
+install(SCRIPT ${CMAKE_BINARY_DIR}/installLayout.cmake)

@@ -1,0 +1,21 @@
+#pragma once
+
+// What differs between the places the game runs. Installed system-wide, the
+// native game is setgid games so that every player can save into one shared
+// score table; it holds that group only while it reads or writes the table.
+
+// First thing in main: gives up the privileges the program was started with,
+// keeping them in reserve for ScoreFileAccess.
+void startPlatform();
+
+// For as long as it lives, the game may read and write the score table.
+class ScoreFileAccess {
+public:
+    ScoreFileAccess();
+    ~ScoreFileAccess();
+    ScoreFileAccess(const ScoreFileAccess&) = delete;
+    ScoreFileAccess& operator=(const ScoreFileAccess&) = delete;
+
+private:
+    bool taken = false;
+};
