@@ -26,12 +26,13 @@ void bodyShape(cairo_t* cr) {
 }
 
 // Three legs a side: front one reaching forward, back one trailing, like a
-// beetle's. A stunned alien lets them hang limp and curled.
+// beetle's, folded close enough that the glow of a foot stays inside the
+// frame at every turn. A stunned alien lets them hang limp and curled.
 void legsShape(cairo_t* cr, bool limp) {
     struct Leg {
         double rootX, kneeX, kneeY, footX, footY;
     };
-    constexpr Leg legs[] = {{1.0, 3.0, 11.0, 6.5, 14.0}, {-4.0, -4.0, 12.0, -5.5, 15.5}, {-9.0, -11.0, 10.5, -15.0, 12.0}};
+    constexpr Leg legs[] = {{1.0, 3.0, 10.5, 6.0, 13.0}, {-4.0, -4.5, 11.5, -6.0, 13.5}, {-9.0, -10.5, 10.0, -12.5, 10.5}};
     for (double side : {-1.0, 1.0}) {
         for (const Leg& leg : legs) {
             cairo_move_to(cr, leg.rootX, side * 7.0);
@@ -55,7 +56,7 @@ void pincersShape(cairo_t* cr, bool limp) {
     for (double side : {-1.0, 1.0}) {
         cairo_move_to(cr, 10.5, side * 4.2);
         if (limp) cairo_curve_to(cr, 13.0, side * 5.5, 14.5, side * 4.5, 14.5, side * 2.5);
-        else cairo_curve_to(cr, 14.5, side * 7.5, 17.5, side * 5.5, 17.0, side * 2.4);
+        else cairo_curve_to(cr, 13.8, side * 7.0, 16.0, side * 5.0, 15.6, side * 2.3);
     }
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

@@ -5,7 +5,8 @@
 #include "spriteArt.h"
 
 namespace {
-constexpr double ringRadius = 16.0;
+// The ring, its glow and the sparks on it keep a pixel clear of the frame's edge.
+constexpr double ringRadius = 15.5;
 constexpr int sparkCount = 4;
 constexpr Rgb white{1.0, 1.0, 1.0};
 
@@ -62,7 +63,7 @@ void drawEmblem(const Canvas& canvas, const BonusLook& look, double scale, doubl
         cairo_restore(c);
     };
     drawShape(canvas, [radius](cairo_t* c) { discShape(c, radius); }, scaled(look.colour, 0.16));
-    addGlow(canvas, ring, look.colour, 3.0 * scale, 0.9 + 0.6 * pulse);
+    addGlow(canvas, ring, look.colour, 2.2 * scale, 0.9 + 0.6 * pulse);
     drawShape(canvas, ring, look.colour);
     drawShape(canvas, [radius, scale](cairo_t* c) { ringShape(c, radius, 0.7 * scale); },
               mix(look.colour, white, 0.6));
@@ -96,11 +97,11 @@ void drawBonus(const Canvas& canvas, const BonusLook& look, double phase) {
     auto sparks = [phase](cairo_t* c) {
         for (int i = 0; i < sparkCount; ++i) {
             const double a = 2.0 * M_PI * (i + phase) / sparkCount;
-            circlePath(c, ringRadius * std::cos(a), -ringRadius * std::sin(a), 1.8);
+            circlePath(c, ringRadius * std::cos(a), -ringRadius * std::sin(a), 1.6);
         }
         cairo_fill(c);
     };
-    addGlow(canvas, sparks, look.colour, 2.0, 1.6);
+    addGlow(canvas, sparks, look.colour, 1.6, 1.6);
     drawShape(canvas, sparks, white);
     cairo_restore(cr);
 }
