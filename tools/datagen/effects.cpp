@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-namespace {
-// Just under -1 dBFS (0.891) so that rounding to 16 bits stays below it.
-constexpr double effectPeak = 0.85;
+#include "mastering.h"
 
+namespace {
 // A struck bell: a few partials, the upper ones dying faster.
 Samples bell(double hz, double seconds) {
     Samples out(samplesFor(seconds));
@@ -169,7 +168,7 @@ Samples tock() {
 
 Effect finish(const char* name, Samples samples, double fadeIn) {
     fadeEdges(samples, fadeIn, 0.012);
-    scaleTo(samples, effectPeak);
+    masterEffect(samples);
     return {name, std::move(samples)};
 }
 }  // namespace

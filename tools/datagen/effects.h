@@ -6,7 +6,7 @@
 
 struct Effect {
     std::string name;  // file name without ".wav"
-    Samples samples;   // mono, at sampleRate, peak-normalised
+    Samples samples;   // mono, at sampleRate, mastered for the mix
 };
 
 // The eight effects of the game, ready to write.
