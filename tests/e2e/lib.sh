@@ -322,16 +322,24 @@ e2e_colour_box() { # image geometry colour
     E2E_BOX="$((BASH_REMATCH[4] - 1 + rx)) $((BASH_REMATCH[5] - 1 + ry)) ${BASH_REMATCH[2]} ${BASH_REMATCH[3]}"
 }
 
-# Checks that text of a colour stands in a region with its top-left corner
-# near a given point (fonts add a little bearing) and with enough pixels.
-e2e_check_text_at() { # what image geometry colour x y min_pixels
-    local what=$1 x=$5 y=$6 min=$7
-    e2e_colour_box "$2" "$3" "$4"
+# True when text of a colour stands in a region with its top-left corner
+# near a given point (fonts add a little bearing) and with enough pixels;
+# E2E_N and E2E_BOX as e2e_colour_box leaves them.
+e2e_text_at() { # image geometry colour x y min_pixels
+    local x=$4 y=$5 min=$6
+    e2e_colour_box "$1" "$2" "$3"
     local bx by bw bh
     read -r bx by bw bh <<<"$E2E_BOX"
-    e2e_check "$what: $E2E_N pixels, from ($bx,$by) size ${bw}x${bh}" \
-        test "$E2E_N" -ge "$min" -a "${bx:-9999}" -ge "$x" -a "${bx:-9999}" -le $((x + 8)) \
-        -a "${by:-9999}" -ge "$y" -a "${by:-9999}" -le $((y + 14))
+    ((E2E_N >= min && ${bx:-9999} >= x && ${bx:-9999} <= x + 8 && ${by:-9999} >= y && ${by:-9999} <= y + 14))
+}
+
+e2e_check_text_at() { # what image geometry colour x y min_pixels
+    local what=$1 found=0
+    shift
+    e2e_text_at "$@" && found=1
+    local bx by bw bh
+    read -r bx by bw bh <<<"$E2E_BOX"
+    e2e_check "$what: $E2E_N pixels, from ($bx,$by) size ${bw}x${bh}" test "$found" -eq 1
 }
 
 # Where a small picture (e.g. the ship cut from an earlier screenshot) best
@@ -347,6 +355,25 @@ e2e_find_picture() { # image geometry picture
     rx=${rx%%+*}
     E2E_BOX="$((BASH_REMATCH[2] + rx)) $((BASH_REMATCH[3] + ry))"
     E2E_N=$(awk -v n="${BASH_REMATCH[1]}" 'BEGIN { printf "%d\n", n * 1000 + 0.5 }')
+}
+
+# --- the ship -------------------------------------------------------------------
+# Every level starts with the ship at rest at (320,240), facing up.
+E2E_SHIP_START=40x40+320+240
+E2E_SHIP=""
+E2E_SHIP_MISMATCH=120
+
+# Keeps the ship's picture from a screenshot of it at its start place.
+e2e_cut_ship() { # screenshot
+    E2E_SHIP=$E2E_TMP/ship.ppm
+    "$E2E_CONVERT" "$1" -crop "$E2E_SHIP_START" +repage "$E2E_SHIP" || e2e_fail "cannot cut the ship from $1"
+}
+
+# True when the ship shows inside the region, E2E_BOX = "X Y" its place.
+e2e_find_ship() { # screenshot geometry
+    e2e_find_picture "$1" "$2" "$E2E_SHIP"
+    e2e_log "ship: best match at $E2E_BOX, mismatch $E2E_N/1000"
+    ((E2E_N <= E2E_SHIP_MISMATCH))
 }
 
 # True when the screen (at the given place) shows the menu image.
@@ -388,13 +415,76 @@ e2e_hud_shown() { # [x y]
     ((health >= 40 && E2E_N >= 40))
 }
 
-# True when two screenshots some time apart differ.
+# True when two screenshots some time apart differ. Either answer says only
+# what happened in that while: poll for a change with e2e_wait_until, and ask
+# whether the screen holds still only once it has been seen to settle.
 e2e_screen_changes() { # seconds [x y]
     e2e_shot "$E2E_TMP/shots/change-a.ppm" "${2:-0}" "${3:-0}"
     sleep "$1"
     e2e_shot "$E2E_TMP/shots/change-b.ppm" "${2:-0}" "${3:-0}"
     e2e_diff_count "$E2E_TMP/shots/change-a.ppm" "$E2E_TMP/shots/change-b.ppm" 0
     ((E2E_N > 0))
+}
+
+# --- pausing and stepping play ------------------------------------------------
+# P stops play after the frame under way and nothing on screen says so, so a
+# pause is seen as a screen that holds still. Running play moves something on
+# every frame (the aliens chase the ship), a frame every 30 ms.
+E2E_STILL_SECONDS=0.3
+E2E_STILL=""
+
+# True when the screen holds still; its picture is kept as $E2E_STILL.
+e2e_screen_still() { # [x y]
+    e2e_screen_changes "$E2E_STILL_SECONDS" "$@" && return 1
+    E2E_STILL=$E2E_TMP/shots/still.ppm
+    cp "$E2E_TMP/shots/change-b.ppm" "$E2E_STILL"
+}
+
+# Still again, and no longer the given picture: play ran on since it was taken.
+e2e_still_after() { # earlier.ppm
+    e2e_shot "$E2E_TMP/shots/after.ppm"
+    e2e_diff_count "$E2E_TMP/shots/after.ppm" "$1" 0
+    ((E2E_N > 0)) && e2e_screen_still
+}
+
+# P in play, then wait for the pause to show.
+e2e_pause() { # what the pause is for
+    e2e_key p
+    e2e_wait_until 20 "P: the screen holds still ($1)" e2e_screen_still
+}
+
+# P in a pause, then wait for play to move again.
+e2e_resume() {
+    e2e_key p
+    e2e_wait_until 20 "P again: the game runs on" e2e_screen_changes 0.3
+}
+
+# From a pause, lets play run on for a frame or two and pauses it again. The
+# xdotool actions given go between the two P's, at once, so that they reach
+# the game in the frame it resumes in: "keydown Up" thrusts from that frame
+# on, "key space" fires once. SDL takes a key released and pressed again
+# within 2 ms for auto-repeat and drops both: with no action, P waits a little.
+E2E_STEPS=0
+e2e_step() { # [xdotool actions...]
+    E2E_STEPS=$((E2E_STEPS + 1))
+    local actions=("$@")
+    ((${#actions[@]} > 0)) || actions=(sleep 0.01)
+    local before=$E2E_TMP/shots/before-step.ppm
+    cp "$E2E_STILL" "$before"
+    xdotool key --delay 0 p "${actions[@]}" key --delay 0 p || e2e_fail "xdotool: a step with $*"
+    e2e_wait_until 20 "step $E2E_STEPS${1:+ ($*)}: paused again" e2e_still_after "$before"
+}
+
+# Steps play until the command holds for the paused picture $E2E_STILL.
+e2e_step_until() { # max_steps description command...
+    local max=$1 what=$2 taken=0
+    shift 2
+    until "$@"; do
+        ((taken < max)) || e2e_fail "$what: not after $taken steps"
+        e2e_step
+        taken=$((taken + 1))
+    done
+    e2e_log "ok: $what ($taken steps)"
 }
 
 # From the menu into play: S, the "Level 1" splash, then the first frames.

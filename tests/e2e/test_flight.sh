@@ -10,40 +10,38 @@ e2e_wait_window
 e2e_wait_until 10 "the menu on screen" e2e_menu_shown
 e2e_start_play
 
-# Every level starts with the ship at rest at (320,240), facing up.
-start_place=40x40+320+240
-ship=$E2E_TMP/ship.ppm
+start_place=$E2E_SHIP_START
 e2e_object_pixels "$shots/play.ppm" "$start_place"
 ship_pixels=$E2E_N
 e2e_check "the ship is drawn at its start place ($ship_pixels pixels)" test "$ship_pixels" -ge 150
-"$E2E_CONVERT" "$shots/play.ppm" -crop "$start_place" +repage "$ship"
+e2e_cut_ship "$shots/play.ppm"
 
 # The ship's place within a band around its column (the thrust is straight up).
 band=80x480+300+0
 locate_ship() { # screenshot
-    e2e_find_picture "$1" "$band" "$ship"
-    e2e_log "ship found at $E2E_BOX (mismatch $E2E_N/1000)"
-    ((E2E_N <= 120)) || e2e_fail "no ship found in $1"
+    e2e_find_ship "$1" "$band" || e2e_fail "no ship found in $1"
 }
 
 # --- H without the hyperspace bonus -------------------------------------------
+# Keys reach the game in order: the pause shows the frame after H.
 e2e_key h
-sleep 0.5
-e2e_key p
-sleep 0.3
-e2e_shot "$shots/after-h.ppm"
+e2e_pause "the frame after H"
+cp "$E2E_STILL" "$shots/after-h.ppm"
 locate_ship "$shots/after-h.ppm"
 e2e_check "H without the bonus leaves the ship at (320,240)" test "$E2E_BOX" = "320 240"
 e2e_check "H in play does not open the high-score table" eval '! e2e_table_shown'
-e2e_key p
 
 # --- a held Up thrusts the ship up ----------------------------------------------
-e2e_keydown Up
-sleep 0.35
-e2e_keyup Up
-e2e_key p # freeze it for the look
-sleep 0.3
-e2e_shot "$shots/after-up.ppm"
+# Up goes down in one step and stays down, step after step, until the ship has
+# left its start place; the step that lets it go freezes the ship for the look.
+start_left() {
+    e2e_object_pixels "$E2E_STILL" "$start_place"
+    ((E2E_N <= ship_pixels / 4))
+}
+e2e_step keydown Up
+e2e_step_until 40 "Up held until the ship has left its start place" start_left
+e2e_step keyup Up
+cp "$E2E_STILL" "$shots/after-up.ppm"
 locate_ship "$shots/after-up.ppm"
 read -r x y <<<"$E2E_BOX"
 e2e_check "Up moved the ship up the screen (now at y $y)" test "$y" -le 220
@@ -54,11 +52,8 @@ e2e_check "the start place is left to the background ($E2E_N pixels there)" \
 e2e_check "the ship does not move while paused" eval '! e2e_screen_changes 0.5'
 
 # Without friction the ship drifts on after the key is released.
-e2e_key p
-sleep 0.2
-e2e_key p
-sleep 0.3
-e2e_shot "$shots/drift.ppm"
+e2e_step
+cp "$E2E_STILL" "$shots/drift.ppm"
 locate_ship "$shots/drift.ppm"
 read -r x2 y2 <<<"$E2E_BOX"
 e2e_check "after the release it drifts on (from y $y to y $y2)" test "$y2" -ne "$y"

@@ -21,8 +21,8 @@ e2e_log "$(stat -c %s "$audio") bytes written, $E2E_N of them not silent"
 
 # The mixer keeps running while the menu waits for keys.
 size_before=$(stat -c %s "$audio")
-sleep 1
-e2e_check "audio keeps flowing in the menu" test "$(stat -c %s "$audio")" -gt "$size_before"
+audio_grown() { (($(stat -c %s "$audio") > size_before)); }
+e2e_wait_until 10 "audio keeps flowing in the menu" audio_grown
 
 e2e_check "the audio device opened without complaint" \
     test "$(grep -c '^Error opening audio: ' "$E2E_ERR")" -eq 0

@@ -59,24 +59,22 @@ e2e_start_play
 e2e_colour_excess "$shots/play.ppm" 160x28+250+211 "$E2E_WHITE"
 e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
 
-e2e_check "the screen changes while the game runs" e2e_screen_changes 0.5
+e2e_wait_until 10 "the screen changes while the game runs" e2e_screen_changes 0.5
 
-e2e_key p
-sleep 0.3 # the frame under way when P arrived may still flip
+e2e_pause "play stops"
 e2e_check "P: the screen stops changing" eval '! e2e_screen_changes 1'
-e2e_key p
-e2e_wait_until 5 "P again: the game runs on" e2e_screen_changes 0.3
+e2e_resume
 
 # Full screen in play: the game goes on drawing on the new screen.
 e2e_key f
 e2e_wait_until 5 "F in play: the HUD on the full screen" \
     e2e_hud_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
-e2e_check "the game runs on in full screen" \
+e2e_wait_until 10 "the game runs on in full screen" \
     e2e_screen_changes 0.5 "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
 e2e_key f
 e2e_focus
 e2e_wait_until 5 "F again: the HUD in the window" e2e_hud_shown
-e2e_check "the game runs on in the window" e2e_screen_changes 0.5
+e2e_wait_until 10 "the game runs on in the window" e2e_screen_changes 0.5
 
 e2e_key q
 e2e_wait_until 10 "Q in play returns to the menu" e2e_menu_shown

@@ -36,24 +36,29 @@ health_text_width "$shots/play.ppm"
 full_health_width=$E2E_N
 e2e_check "the health text at the start ($full_health_width pixels wide)" test "$full_health_width" -ge 60
 
-# A shot: the bullet leaves the ship's middle (339,259) straight up.
+# A shot: the bullet leaves the ship's middle (339,259) straight up, 9 pixels
+# a frame, and is above the ship in a frame or two.
 above_ship=16x208+331+30
-e2e_key p
-sleep 0.3
-e2e_shot "$shots/before-fire.ppm"
+e2e_pause "the frame before the shot"
+cp "$E2E_STILL" "$shots/before-fire.ppm"
+e2e_cut_ship "$shots/before-fire.ppm"
 e2e_object_pixels "$shots/before-fire.ppm" "$above_ship"
 before=$E2E_N
-e2e_key p space
-sleep 0.25
-e2e_key p
-sleep 0.3
-e2e_shot "$shots/after-fire.ppm"
-e2e_object_pixels "$shots/after-fire.ppm" "$above_ship"
-e2e_check "Space: a bullet flies up from the ship ($before, then $E2E_N pixels above it)" \
-    test "$E2E_N" -ge $((before + 8))
+bullet_above_ship() {
+    e2e_object_pixels "$E2E_STILL" "$above_ship"
+    ((E2E_N >= before + 8))
+}
+e2e_step key space
+e2e_step_until 10 "Space: a bullet flies up from the ship" bullet_above_ship
+cp "$E2E_STILL" "$shots/after-fire.ppm"
+e2e_log "$before, then $E2E_N pixels above the ship"
 
 # That frozen frame is a picture of real play: ship, aliens, bullet and HUD.
-e2e_object_pixels "$shots/after-fire.ppm" 40x48+320+240
+# The recoil has moved the ship down a little.
+ship_band=80x480+300+0
+e2e_find_ship "$shots/after-fire.ppm" "$ship_band" || e2e_fail "no ship in the frame after the shot"
+read -r ship_x ship_y <<<"$E2E_BOX"
+e2e_object_pixels "$shots/after-fire.ppm" "40x48+$ship_x+$ship_y"
 ship_pixels=$E2E_N
 e2e_object_pixels "$shots/after-fire.ppm" 640x420+0+30
 e2e_check "the ship and the aliens are on the playfield ($ship_pixels of $E2E_N pixels are the ship's)" \
@@ -68,25 +73,63 @@ fi
 
 # The shot was taken in a pause: the screen holds still until P again.
 e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
-e2e_key p
-e2e_wait_until 5 "resumed: the game runs on" e2e_screen_changes 0.3
+e2e_resume
 
-# The recoil of the shot has the ship drifting down at 2 pixels a frame. Some
-# four frames of thrust (three to five all leave less than a pixel a frame,
-# which does not move it) bring it to rest for the aliens to catch.
-e2e_keydown Up
-sleep 0.12
-e2e_keyup Up
+# The recoil of the shot has the ship drifting down at 2 pixels a frame, and a
+# ship at rest is caught far sooner. Thrust takes half a pixel a frame off each
+# frame it is held, and only a speed of a whole pixel moves the ship: from a
+# pause, Up goes down for a step at a time while the ship is seen going down,
+# a shot pushes it back down should it climb, until a step leaves it in place
+# twice running (once may be a bounce off an edge).
+e2e_pause "the ship is brought to rest"
+ship_y=""
+find_ship_y() {
+    ship_y=""
+    e2e_find_ship "$E2E_STILL" "$ship_band" || return 0
+    read -r _ ship_y <<<"$E2E_BOX"
+}
+find_ship_y
+steps_left=150
+still_steps=0
+while ((still_steps < 2)); do
+    ((steps_left > 0)) || e2e_fail "the ship did not come to rest"
+    steps_left=$((steps_left - 1))
+    y0=$ship_y
+    e2e_step
+    find_ship_y
+    # Not seen: it blinks after a hit, or an alien covers it.
+    [[ -n "$y0" && -n "$ship_y" ]] || continue
+    if ((ship_y == y0)); then
+        still_steps=$((still_steps + 1))
+        continue
+    fi
+    still_steps=0
+    if ((ship_y > y0)); then
+        e2e_step keydown Up
+        e2e_step keyup Up
+    else
+        e2e_step key space
+    fi
+    find_ship_y
+done
+e2e_log "ok: the ship rests at y $ship_y"
+e2e_resume
 
 # --- the aliens win ---------------------------------------------------------------
 # No more input. Each hit costs health, shown in the HUD, until GAME OVER: white
-# text at (205,200) on the bare background, the HUD gone.
+# text at (205,200) on the bare background, the HUD gone. A cleared wave shows
+# "Level N" on the bare background too; the text's box tells them apart: that
+# one starts at (250,210), and up to level 100 it is under 220 pixels wide
+# where "GAME OVER" takes some 260.
+game_over_text=380x90+160+170
+game_over_min_width=240
 health_changed=0
 game_over_shown() {
     local shot=$shots/game-over.ppm
     e2e_shot "$shot"
-    e2e_colour_excess "$shot" 270x50+205+200 "$E2E_WHITE"
-    if ((E2E_N >= 300)); then
+    local x y w h
+    if e2e_text_at "$shot" "$game_over_text" "$E2E_WHITE" 205 200 1500 &&
+        read -r x y w h <<<"$E2E_BOX" && ((w >= game_over_min_width)); then
         e2e_diff_count "$shot" "$E2E_BACKGROUND_REF" 2% 640x30+0+0
         ((E2E_N <= 5)) && return 0
     fi
@@ -99,8 +142,8 @@ game_over_shown() {
     fi
     return 1
 }
-e2e_wait_until 90 '"GAME OVER" on the background, the HUD gone' game_over_shown
-e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" 380x90+160+170 \
+e2e_wait_until 180 '"GAME OVER" on the background, the HUD gone' game_over_shown
+e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" "$game_over_text" \
     "$E2E_WHITE" 205 200 1500
 e2e_check "the HUD showed the health falling before the end" test "$health_changed" -eq 1
 
