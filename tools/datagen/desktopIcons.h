@@ -1,0 +1,9 @@
+#pragma once
+#include <string>
+
+// The name the desktop file and the metainfo give the icon.
+inline constexpr const char* desktopIconName = "io.github.quarvex.Quarvex";
+
+// The application icon in the hicolor theme layout under `themeRoot`:
+// hicolor/<n>x<n>/apps/<name>.png for each size and hicolor/scalable/apps/<name>.svg.
+void writeDesktopIcons(const std::string& themeRoot);
