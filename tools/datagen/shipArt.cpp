@@ -25,8 +25,8 @@ void hullShape(cairo_t* cr) {
 void drawFlame(const Canvas& canvas) {
     auto outer = [](cairo_t* cr) {
         cairo_move_to(cr, -8.5, -2.8);
-        cairo_curve_to(cr, -12.0, -3.0, -14.5, -1.2, -17.0, 0.0);
-        cairo_curve_to(cr, -14.5, 1.2, -12.0, 3.0, -8.5, 2.8);
+        cairo_curve_to(cr, -12.0, -3.0, -15.5, -1.2, -18.5, 0.0);
+        cairo_curve_to(cr, -15.5, 1.2, -12.0, 3.0, -8.5, 2.8);
         cairo_close_path(cr);
         cairo_fill(cr);
     };
@@ -37,7 +37,7 @@ void drawFlame(const Canvas& canvas) {
         cairo_close_path(cr);
         cairo_fill(cr);
     };
-    addGlow(canvas, outer, flameOuter, 2.0, 1.3);
+    addGlow(canvas, outer, flameOuter, 1.0, 0.8);
     drawShape(canvas, outer, flameOuter, 0.9);
     drawShape(canvas, inner, flameInner);
 }
