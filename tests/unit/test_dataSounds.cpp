@@ -1,6 +1,9 @@
 // The effects and music that the build synthesises: the mixer loads every
 // one the way the game does, each lasts as long as its use allows, peaks
-// stay at or below -1 dBFS, and the music loops without a seam.
+// stay at or below -1 dBFS, and the music loops without a seam. In the
+// game's mix no effect can clip with the music, effects and music sit
+// within reach of each other, no file carries an offset, and the music has
+// no rumble below its bass line.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,12 @@ const EffectRule effectRules[] = {
     {"gameover", 2.5},    {"hypersound", 2.5}, {"shot", 0.25},      {"tock", 2.5},
 };
 const char* const musicNames[] = {"gamemusic", "menumusic"};
+
+// The game plays effects at full volume and music at Mix_VolumeMusic(32) of 128.
+constexpr double musicVolumeInGame = 32.0 / 128.0;
+constexpr double mixCeiling = 0.99;
+constexpr double balanceRangeDb = 10.0;
+constexpr double largestOffset = 0.002;
 
 // Decoded samples of a sound file, one vector per channel.
 struct Decoded {
@@ -64,6 +74,73 @@ double rmsOf(const Decoded& sound) {
         count += channel.size();
     }
     return std::sqrt(sum / count);
+}
+
+double decibels(double level) { return 20.0 * std::log10(level); }
+
+// RMS over the part that is heard: blocks of 1024 frames within 30 dB of the
+// loudest block, so a bell's long quiet tail does not count as the bell.
+double soundingRmsOf(const Decoded& sound) {
+    constexpr size_t block = 1024;
+    constexpr double rangeDb = 30.0;
+    const size_t frames = sound.channels.front().size();
+    std::vector<double> levels;
+    for (size_t start = 0; start < frames; start += block) {
+        const size_t end = std::min(frames, start + block);
+        double sum = 0.0;
+        for (const auto& channel : sound.channels)
+            for (size_t i = start; i < end; ++i) sum += channel[i] * channel[i];
+        levels.push_back(sum / ((end - start) * sound.channels.size()));
+    }
+    const double gate = *std::max_element(levels.begin(), levels.end()) * std::pow(10.0, -rangeDb / 10.0);
+    double sum = 0.0;
+    int count = 0;
+    for (double level : levels)
+        if (level >= gate) sum += level, ++count;
+    return std::sqrt(sum / count);
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t length = 2; length <= n; length <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / length);
+        for (size_t i = 0; i < n; i += length) {
+            std::complex<double> w = 1.0;
+            for (size_t j = 0; j < length / 2; ++j, w *= step) {
+                const std::complex<double> u = a[i + j], v = a[i + j + length / 2] * w;
+                a[i + j] = u + v;
+                a[i + j + length / 2] = u - v;
+            }
+        }
+    }
+}
+
+// Share of the energy, offset included, from `lowHz` up to below `highHz`:
+// power spectra of half-overlapping Hann windows, summed over every channel.
+double energyShare(const Decoded& sound, double lowHz, double highHz) {
+    constexpr size_t window = 8192;
+    std::vector<double> power(window / 2 + 1, 0.0);
+    for (const auto& channel : sound.channels)
+        for (size_t start = 0; start + window <= channel.size(); start += window / 2) {
+            std::vector<std::complex<double>> bins(window);
+            for (size_t i = 0; i < window; ++i)
+                bins[i] = channel[start + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / window));
+            fft(bins);
+            for (size_t k = 0; k < power.size(); ++k) power[k] += std::norm(bins[k]);
+        }
+    double band = 0.0, all = 0.0;
+    for (size_t k = 0; k < power.size(); ++k) {
+        const double hz = static_cast<double>(k) * sound.info.samplerate / window;
+        all += power[k];
+        if (hz >= lowHz && hz < highHz) band += power[k];
+    }
+    return band / all;
 }
 
 // The mixer opened exactly as the game opens it, with SDL's dummy audio driver.
@@ -116,6 +193,7 @@ TEST_F(MixerTest, BothTracksLoadAsMusicAndLastAtLeastAMinute) {
     }
 }
 
+// How loud an effect must be is set against the music it plays over (SoundMix below).
 TEST(SoundFiles, EffectsAre22kHz16BitWavePeakingAtMostMinusOneDbWithoutEdgeClicks) {
     for (const EffectRule& rule : effectRules) {
         const Decoded effect = decode(soundDir + rule.name + ".wav");
@@ -123,7 +201,6 @@ TEST(SoundFiles, EffectsAre22kHz16BitWavePeakingAtMostMinusOneDbWithoutEdgeClick
         EXPECT_EQ(effect.info.samplerate, 22050) << rule.name;
         EXPECT_EQ(effect.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << rule.name;
         EXPECT_LE(peakOf(effect), minusOneDb) << rule.name;
-        EXPECT_GE(peakOf(effect), 0.5) << rule.name << " is too quiet";
         for (const auto& channel : effect.channels) {
             EXPECT_LT(std::fabs(channel.front()), 0.01) << rule.name << " starts with a click";
             EXPECT_LT(std::fabs(channel.back()), 0.01) << rule.name << " ends with a click";
@@ -168,6 +245,73 @@ TEST(SoundFiles, MusicEndRunsIntoItsStartWithoutAJump) {
             EXPECT_GT(head, 0.01 * levelPerWindow) << name << " fades in instead of looping";
             EXPECT_GT(tail, 0.01 * levelPerWindow) << name << " fades out instead of looping";
         }
+    }
+}
+}  // namespace
+
+namespace {
+std::vector<Decoded> decodeAll(const std::vector<std::string>& paths) {
+    std::vector<Decoded> sounds;
+    for (const std::string& path : paths) sounds.push_back(decode(path));
+    return sounds;
+}
+
+std::vector<std::string> effectPaths() {
+    std::vector<std::string> paths;
+    for (const EffectRule& rule : effectRules) paths.push_back(soundDir + rule.name + ".wav");
+    return paths;
+}
+
+std::vector<std::string> musicPaths() {
+    std::vector<std::string> paths;
+    for (const char* name : musicNames) paths.push_back(soundDir + name + ".ogg");
+    return paths;
+}
+
+// Any one effect over the loudest moment of either track, as the game mixes
+// them, stays under full scale: by the files' own peaks, not by luck.
+TEST(SoundMix, NoEffectClipsOverTheMusicAtItsGameVolume) {
+    double musicPeak = 0.0;
+    for (const Decoded& music : decodeAll(musicPaths())) musicPeak = std::max(musicPeak, peakOf(music));
+    const std::vector<Decoded> effects = decodeAll(effectPaths());
+    for (size_t i = 0; i < effects.size(); ++i)
+        EXPECT_LE(peakOf(effects[i]) + musicVolumeInGame * musicPeak, mixCeiling) << effectRules[i].name;
+}
+
+TEST(SoundMix, EffectsSitWithinTenDecibelsOfTheMusicAsTheGamePlaysIt) {
+    const std::vector<Decoded> tracks = decodeAll(musicPaths());
+    const std::vector<Decoded> effects = decodeAll(effectPaths());
+    for (size_t t = 0; t < tracks.size(); ++t) {
+        const double musicHeard = decibels(rmsOf(tracks[t]) * musicVolumeInGame);
+        for (size_t i = 0; i < effects.size(); ++i)
+            EXPECT_NEAR(decibels(soundingRmsOf(effects[i])), musicHeard, balanceRangeDb)
+                << effectRules[i].name << " against " << musicNames[t] << ", in dBFS";
+    }
+}
+
+TEST(SoundFiles, NoFileCarriesAnOffset) {
+    std::vector<std::string> paths = effectPaths();
+    for (const std::string& path : musicPaths()) paths.push_back(path);
+    for (const std::string& path : paths) {
+        const Decoded sound = decode(path);
+        for (const auto& channel : sound.channels) {
+            double sum = 0.0;
+            for (float s : channel) sum += s;
+            EXPECT_LT(std::fabs(sum / channel.size()), largestOffset) << path;
+        }
+    }
+}
+
+// Under 40 Hz there is only rumble, which small speakers turn into
+// distortion; the bass line above it keeps its weight.
+TEST(SoundFiles, MusicKeepsItsBassLineWithoutRumbleBelowIt) {
+    constexpr double rumbleHz = 40.0, bassTopHz = 250.0;
+    constexpr double mostRumble = 0.03, leastBass = 0.40;
+    for (const std::string& path : musicPaths()) {
+        const Decoded music = decode(path);
+        ASSERT_FALSE(music.channels.empty()) << path;
+        EXPECT_LT(energyShare(music, 0.0, rumbleHz), mostRumble) << path;
+        EXPECT_GE(energyShare(music, rumbleHz, bassTopHz), leastBass) << path;
     }
 }
 }  // namespace

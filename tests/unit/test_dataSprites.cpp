@@ -1,6 +1,7 @@
 // The sprite sets, icons and full-screen images that the build generates:
-// every info file agrees with its images, black is only ever background, the
-// rotating sets turn the right way, and the looks are told apart at a glance.
+// every info file agrees with its images, black is only ever background, no
+// frame's drawing reaches its edge, the rotating sets turn the right way, and
+// the looks are told apart at a glance.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -225,6 +226,23 @@ TEST_P(SpriteKindTest, BlackIsOnlyBackgroundAndEveryFrameShowsSomething) {
         int lit = 0;
         for (const Rgba& p : frame.pixels) lit += p.brightest() >= 100;
         EXPECT_GE(lit, frame.width * frame.height / 10) << GetParam().name << " frame " << k << " is nearly empty";
+    }
+}
+
+// Black is the game's see-through colour; anything else on the border would
+// show the drawing cut off by its frame, as the sprite turns.
+TEST_P(SpriteKindTest, EveryFrameKeepsAPixelClearOfItsEdge) {
+    const SpriteKind kind = loadKind(GetParam().name);
+    ASSERT_FALSE(kind.frames.empty());
+    for (size_t k = 0; k < kind.frames.size(); ++k) {
+        const Picture& frame = kind.frames[k];
+        int onEdge = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const bool edge = x == 0 || y == 0 || x == frame.width - 1 || y == frame.height - 1;
+                onEdge += edge && !frame.at(x, y).isBlack();
+            }
+        EXPECT_EQ(onEdge, 0) << GetParam().name << " frame " << k << " touches its edge";
     }
 }
 
