@@ -296,7 +296,8 @@ std::string describeFrame(int frame) {
     return line;
 }
 
-GameSession::GameSession(unsigned seed, DataSource data, Backdrop backdrop) {
+GameSession::GameSession(unsigned seed, DataSource data, Backdrop backdrop, SessionSound sound)
+    : withSound(sound == SessionSound::On) {
     openTestScreen();
     discardEvents();
     soundEnabled = false;
@@ -317,6 +318,9 @@ GameSession::GameSession(unsigned seed, DataSource data, Backdrop backdrop) {
 
     loadFonts();
     loadIcons();
+    if (withSound) {
+        loadAudio();
+    }
     std::srand(seed);
     setUpGame();
     if (backdrop == Backdrop::ScreenFormat) {
@@ -330,6 +334,20 @@ GameSession::GameSession(unsigned seed, DataSource data, Backdrop backdrop) {
 }
 
 GameSession::~GameSession() {
+    if (withSound) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        for (Mix_Chunk** handle : effectHandles) {
+            Mix_FreeChunk(*handle);
+            *handle = nullptr;
+        }
+        for (Mix_Music** music : {&gameMusic, &menuMusic}) {
+            Mix_FreeMusic(*music);
+            *music = nullptr;
+        }
+        Mix_CloseAudio();
+        soundEnabled = false;
+    }
     tearDownGame();
     freeSurface(background);
     freeSurface(menuImage);

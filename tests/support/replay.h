@@ -131,12 +131,17 @@ enum class DataSource {
 // soak run in seconds.
 enum class Backdrop { AsLoaded, ScreenFormat };
 
+// Whether a session plays sound: the game's own loadAudio then opens the
+// mixer on the audio driver the environment names and loads every effect
+// and track, and the game starts its music as it does when it runs.
+enum class SessionSound { Off, On };
+
 // The whole game with its own loaders, seeded, with a game started. One
 // session at a time; the destructor tears everything down again.
 class GameSession {
 public:
     explicit GameSession(unsigned seed, DataSource data = DataSource::Build,
-                         Backdrop backdrop = Backdrop::AsLoaded);
+                         Backdrop backdrop = Backdrop::AsLoaded, SessionSound sound = SessionSound::Off);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -148,6 +153,7 @@ public:
 
 private:
     std::string scratch;
+    bool withSound;
 };
 
 // Runs a script on the pinned sprite sets and returns one describeFrame line
