@@ -91,6 +91,11 @@ e2e_check "without root the table's directory is still 2775" \
     test "$(stat -c %a "$PACKAGE_ROOT/var/games/quarvex")" = 2775
 e2e_check "the packaged link points at the system's table" \
     test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
+# Within /usr the font link is relative, as Debian wants it, and still lands on the font.
+e2e_check "the packaged font link is relative" \
+    test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")" = ../../fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
+e2e_check "the packaged font link leads to the font" \
+    test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")")" = "$PACKAGE_ROOT$FONT"
 restore_manifest
 
 # --- the system-wide install, into a scratch /usr and /var --------------------
