@@ -1,23 +1,13 @@
 #include "assets/progdir.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace {
 
-std::string findProgramDir() {
-    char resolved[PATH_MAX];
-    if (realpath("/proc/self/exe", resolved) == nullptr) {
-        return ".";
-    }
-    std::string exe(resolved);
-    const auto slash = exe.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
-}
-
 std::string& storedProgramDir() {
-    static std::string dir = findProgramDir();
+    static std::string dir = programDirectory();
     return dir;
 }
 

@@ -9,8 +9,8 @@ inline constexpr const char* programDirPrefix = "progdir:";
 // directory; any other path is returned unchanged.
 std::string resolvePath(const std::string& path);
 
-// The directory of the running program (from /proc/self/exe, symlinks
-// resolved), with no trailing slash.
+// The directory of the running program as the platform finds it (natively
+// from /proc/self/exe, symlinks resolved), with no trailing slash.
 const std::string& programDir();
 
 // In-process tests run from a test binary, not from the game: they point

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -54,4 +55,14 @@ ScoreFileAccess::~ScoreFileAccess() {
     if (taken) {
         switchEffectiveGroup(currentGroups().real);
     }
+}
+
+std::string programDirectory() {
+    char resolved[PATH_MAX];
+    if (realpath("/proc/self/exe", resolved) == nullptr) {
+        return ".";
+    }
+    std::string exe(resolved);
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : exe.substr(0, slash);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // What differs between the places the game runs. Installed system-wide, the
 // native game is setgid games so that every player can save into one shared
@@ -19,3 +20,10 @@ public:
 private:
     bool taken = false;
 };
+
+// --- Where the game's files are -----------------------------------------
+
+// The directory the game's data stands in, and the score table beside it
+// (or a link to it): natively the running program's own directory, with no
+// trailing slash.
+std::string programDirectory();
