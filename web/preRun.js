@@ -1,0 +1,26 @@
+// Runs in the page before the game starts.
+
+// Media the game loads is decoded by the game itself (stb_image, Web Audio
+// from the file's bytes), not handed to the browser's preload plugins.
+Module['noImageDecoding'] = true;
+Module['noAudioDecoding'] = true;
+
+// A held key repeats in the browser; SDL 1.2 with key repeat off, as the
+// game runs it, gives one key-down per press (a held P must not pause and
+// resume over and over). Repeats are stopped before SDL's listener sees them.
+window.addEventListener('keydown', function(event) {
+  if (event.repeat) {
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }
+}, true);
+
+// Browsers keep Web Audio silent until the player does something on the
+// page: the first key press (or click) starts it.
+['keydown', 'mousedown'].forEach(function(type) {
+  window.addEventListener(type, function() {
+    if (typeof SDL !== 'undefined' && SDL.audioContext && SDL.audioContext.state === 'suspended') {
+      SDL.audioContext.resume();
+    }
+  }, true);
+});

@@ -1,0 +1,51 @@
+// The platform unit in the browser: the game's data is packed into the page
+// at QUARVEX_WEB_PROGRAM_DIR, and the player's score table lives in the
+// browser's IndexedDB, which the file system shows under playerFilesDir.
+#include "platform/platform.h"
+
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "assets/progdir.h"
+#include "scores/highScores.h"
+
+namespace {
+
+constexpr const char* playerFilesDir = "/player";
+// Emscripten starts with a umask of 0777, which would make every saved table
+// unreadable (mode 0000) to the next visit.
+constexpr mode_t usualUmask = 022;
+
+// Shows the IndexedDB store at `dir` and fills it with what the browser kept.
+EM_ASYNC_JS(int, mountPlayerFiles, (const char* dir), {
+    const path = UTF8ToString(dir);
+    FS.mkdirTree(path);
+    FS.mount(IDBFS, {}, path);
+    return await new Promise(resolve => FS.syncfs(true, error => resolve(error ? 1 : 0)));
+});
+
+std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+void startPlatform() {
+    umask(usualUmask);
+    if (mountPlayerFiles(playerFilesDir) != 0) {
+        std::fprintf(stderr, "The browser keeps no files: scores last until the page closes\n");
+    }
+    // The table beside the program is a link into the player's files, as an
+    // installed game links to its shared table; saves follow it.
+    const std::string table = resolvePath(highScoreFile);
+    const std::string kept = std::string(playerFilesDir) + "/" + fileName(table);
+    symlink(kept.c_str(), table.c_str());
+}
+
+std::string programDirectory() { return QUARVEX_WEB_PROGRAM_DIR; }
+
+// One page runs one game: nothing to share the table with.
+ScoreFileAccess::ScoreFileAccess() {}
+ScoreFileAccess::~ScoreFileAccess() {}
