@@ -1,0 +1,111 @@
+// The screens the native game draws, with the real SDL, SDL_ttf and
+// SDL_image on the dummy video driver, saved as BMPs for the browser test to
+// compare the page's canvas with:
+//   background.bmp the starscape alone, behind every text
+//   menu.bmp      the menu
+//   splash.bmp    the level 1 splash over the starscape
+//   play.bmp      a level's start: the ship at its place, health and score
+//   gameover.bmp  GAME OVER with the high-score message
+//   table.bmp     the high-score table read from <scores file>
+// Usage: web_reference_screens <output dir> <scores file>
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "assets/progdir.h"
+#include "assets/resources.h"
+#include "assets/screenDrawing.h"
+#include "game/hud.h"
+#include "game/mainLoop.h"
+#include "game/world.h"
+#include "objects/Ship.h"
+#include "scores/highScoreScreen.h"
+#include "scores/highScores.h"
+#include "support/realGameEnvironment.h"
+#include "support/sdlTestEnvironment.h"
+
+namespace {
+
+// Where the game puts the splash and the ship at a level's start.
+constexpr Sint16 splashX = 250;
+constexpr Sint16 splashY = 210;
+constexpr int shipStartX = 320;
+constexpr int shipStartY = 240;
+constexpr int shipStartAngle = 90;
+
+bool save(const std::filesystem::path& dir, const char* name) {
+    const std::string path = (dir / name).string();
+    if (SDL_SaveBMP(screen, path.c_str()) != 0) {
+        std::cerr << "cannot write " << path << ": " << SDL_GetError() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void drawSplash() {
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+    SDL_Surface* text = TTF_RenderText_Blended(largeFont, "Level 1", white);
+    blitToScreen(text, splashX, splashY);
+    SDL_FreeSurface(text);
+}
+
+void drawLevelStart() {
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+    ship->setHealth(100);
+    ship->setScore(0);
+    ship->setAngle(shipStartAngle);
+    ship->showNormal();
+    ship->moveTo(shipStartX, shipStartY);
+    drawHudText();
+    drawHudIcons();
+}
+
+// A table of ten scores below zero takes the score 0 in at the top.
+void drawGameOver(const std::filesystem::path& scratch) {
+    setProgramDir(scratch.string());
+    writeFile(resolvePath(highScoreFile), "a -1\nb -2\nc -3\nd -4\ne -5\nf -6\ng -7\nh -8\ni -9\nj -10\n");
+    loadHighScores();
+    ship->setScore(0);
+    showGameOver();
+}
+
+void drawTable(const std::filesystem::path& scratch, const std::string& scoresFile) {
+    setProgramDir(scratch.string());
+    writeFile(resolvePath(highScoreFile), readFile(scoresFile));
+    loadHighScores();
+    showHighScores();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: " << argv[0] << " <output dir> <scores file>" << std::endl;
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    std::filesystem::create_directories(out);
+    RealGameEnvironment game;
+    game.SetUp();
+    const std::filesystem::path scratch = makeScratchDir("web_reference_screens");
+
+    SDL_BlitSurface(background, nullptr, screen, nullptr);
+    bool saved = save(out, "background.bmp");
+    drawMenu();
+    saved = save(out, "menu.bmp") && saved;
+    drawSplash();
+    saved = save(out, "splash.bmp") && saved;
+    drawLevelStart();
+    saved = save(out, "play.bmp") && saved;
+    drawGameOver(scratch);
+    saved = save(out, "gameover.bmp") && saved;
+    drawTable(scratch, argv[2]);
+    saved = save(out, "table.bmp") && saved;
+
+    setProgramDir(QUARVEX_BUILD_DIR);
+    game.TearDown();
+    return saved ? 0 : 1;
+}
