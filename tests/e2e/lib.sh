@@ -442,9 +442,16 @@ e2e_screen_still() { # [x y]
 
 # Still again, and no longer the given picture: play ran on since it was taken.
 e2e_still_after() { # earlier.ppm
-    e2e_shot "$E2E_TMP/shots/after.ppm"
-    e2e_diff_count "$E2E_TMP/shots/after.ppm" "$1" 0
-    ((E2E_N > 0)) && e2e_screen_still
+    local a=$E2E_TMP/shots/after-a.ppm b=$E2E_TMP/shots/after-b.ppm
+    e2e_shot "$a"
+    e2e_diff_count "$a" "$1" 0
+    ((E2E_N > 0)) || return 1
+    sleep "$E2E_STILL_SECONDS"
+    e2e_shot "$b"
+    e2e_diff_count "$a" "$b" 0
+    ((E2E_N == 0)) || return 1
+    E2E_STILL=$E2E_TMP/shots/still.ppm
+    cp "$b" "$E2E_STILL"
 }
 
 # P in play, then wait for the pause to show.

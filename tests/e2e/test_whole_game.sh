@@ -54,9 +54,9 @@ cp "$E2E_STILL" "$shots/after-fire.ppm"
 e2e_log "$before, then $E2E_N pixels above the ship"
 
 # That frozen frame is a picture of real play: ship, aliens, bullet and HUD.
-# The recoil has moved the ship down a little.
-ship_band=80x480+300+0
-e2e_find_ship "$shots/after-fire.ppm" "$ship_band" || e2e_fail "no ship in the frame after the shot"
+# The recoil has moved the ship down its column a little.
+ship_column=40x480+320+0
+e2e_find_ship "$shots/after-fire.ppm" "$ship_column" || e2e_fail "no ship in the frame after the shot"
 read -r ship_x ship_y <<<"$E2E_BOX"
 e2e_object_pixels "$shots/after-fire.ppm" "40x48+$ship_x+$ship_y"
 ship_pixels=$E2E_N
@@ -73,45 +73,48 @@ fi
 
 # The shot was taken in a pause: the screen holds still until P again.
 e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
-e2e_resume
 
 # The recoil of the shot has the ship drifting down at 2 pixels a frame, and a
 # ship at rest is caught far sooner. Thrust takes half a pixel a frame off each
-# frame it is held, and only a speed of a whole pixel moves the ship: from a
-# pause, Up goes down for a step at a time while the ship is seen going down,
-# a shot pushes it back down should it climb, until a step leaves it in place
-# twice running (once may be a bounce off an edge).
-e2e_pause "the ship is brought to rest"
+# frame it is held, and only a speed of a whole pixel moves the ship: step by
+# step, Up goes down for a step while the ship is seen going down, a shot
+# pushes it back down should it climb, until a step leaves it in place twice
+# running (once may be a bounce off an edge).
 ship_y=""
 find_ship_y() {
     ship_y=""
-    e2e_find_ship "$E2E_STILL" "$ship_band" || return 0
+    e2e_find_ship "$E2E_STILL" "$ship_column" || return 0
     read -r _ ship_y <<<"$E2E_BOX"
 }
-find_ship_y
-steps_left=150
-still_steps=0
-while ((still_steps < 2)); do
-    ((steps_left > 0)) || e2e_fail "the ship did not come to rest"
-    steps_left=$((steps_left - 1))
-    y0=$ship_y
-    e2e_step
+bring_ship_to_rest() {
+    local steps_left=60 still_steps=0 unseen_wait=0.01 y0
     find_ship_y
-    # Not seen: it blinks after a hit, or an alien covers it.
-    [[ -n "$y0" && -n "$ship_y" ]] || continue
-    if ((ship_y == y0)); then
-        still_steps=$((still_steps + 1))
-        continue
-    fi
-    still_steps=0
-    if ((ship_y > y0)); then
-        e2e_step keydown Up
-        e2e_step keyup Up
-    else
-        e2e_step key space
-    fi
-    find_ship_y
-done
+    while ((still_steps < 2)); do
+        ((steps_left > 0)) || e2e_fail "the ship did not come to rest"
+        steps_left=$((steps_left - 1))
+        y0=$ship_y
+        e2e_step sleep "$unseen_wait"
+        find_ship_y
+        if [[ -z "$y0" || -z "$ship_y" ]]; then
+            # After a hit the ship shows every other frame only: vary the step.
+            [[ $unseen_wait == 0.01 ]] && unseen_wait=0.045 || unseen_wait=0.01
+            continue
+        fi
+        if ((ship_y == y0)); then
+            still_steps=$((still_steps + 1))
+            continue
+        fi
+        still_steps=0
+        if ((ship_y > y0)); then
+            e2e_step keydown Up
+            e2e_step keyup Up
+        else
+            e2e_step key space
+        fi
+        find_ship_y
+    done
+}
+bring_ship_to_rest
 e2e_log "ok: the ship rests at y $ship_y"
 e2e_resume
 
