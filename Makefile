@@ -2,6 +2,7 @@
 BUILD      := build
 SAN_BUILD  := build-sanitize
 FUZZ_BUILD := build-fuzz
+WEB_BUILD  := build-web
 # Seconds each fuzz target runs in `make fuzz`; e.g. `make fuzz FUZZ_SECONDS=60`.
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := $(FUZZ_BUILD)/tests/fuzz/fuzz_highScores $(FUZZ_BUILD)/tests/fuzz/fuzz_spriteSet
@@ -10,8 +11,14 @@ JOBS       := $(shell nproc)
 # it: an existing cache keeps the generator it was made with.
 NINJA      := $(if $(shell command -v ninja),-G Ninja)
 generator   = $(if $(wildcard $(1)/CMakeCache.txt),,$(NINJA))
+# emcc runs node tools that need Debian's node modules (acorn), which a node
+# from elsewhere does not look for by itself.
+EMENV      := NODE_PATH=/usr/share/nodejs
+WEB_PORT   ?= 8000
+# npm ci writes this once tests/web/node_modules matches the lock file.
+WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench soak clean
+.PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
 
 # Only what building and running need, and only the game and its data: a
 # build/ configured here leaves the tests out (`make test` turns them on).
@@ -22,13 +29,14 @@ play:
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex
 	./$(BUILD)/quarvex
 
-test: build build-sanitize build-fuzz
+test: build build-sanitize build-fuzz web $(WEB_TEST_MODULES)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(WEB_BUILD) && ctest --output-on-failure
 
 deps:
-	@./tools/install-deps.sh run build test
+	@./tools/install-deps.sh run build test web
 
 build: deps
 	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
@@ -73,5 +81,28 @@ SOAK_FRAMES ?= 1000000
 soak: build-sanitize
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(SAN_BUILD)/tests/test_soak --frames=$(SOAK_FRAMES)
 
+# The browser version in build-web/ (quarvex.html, .js, .wasm, .data), from
+# the data the native build in build/ generates.
+web:
+	@./tools/install-deps.sh run build web
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(NINJA) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j$(JOBS) --target gamedata
+	$(EMENV) emcmake cmake -S . -B $(WEB_BUILD) $(call generator,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=Release -DQUARVEX_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD)
+	$(EMENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# Serves the browser version on this machine only; WEB_PORT picks the port.
+serve-web: web
+	@echo "Quarvex in the browser: http://127.0.0.1:$(WEB_PORT)/quarvex.html (Ctrl-C stops)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+
+$(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+
+# Headless chromium on the browser version: time to the menu over cold
+# loads, the frame period in play, and the compressed size of each output.
+bench-web: web $(WEB_TEST_MODULES)
+	@./tools/install-deps.sh test
+	node tests/web/bench.mjs $(WEB_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -1,11 +1,16 @@
 #!/bin/sh
 # Installs the missing Debian packages of the roles named, e.g.
 #   tools/install-deps.sh run build        (what `make play` needs)
-#   tools/install-deps.sh run build test   (what `make test` needs)
+#   tools/install-deps.sh run build test web   (what `make test` needs)
 # Each role is a list in packages/<role>.txt.
 set -eu
 lists="$(dirname "$0")/../packages"
-[ $# -gt 0 ] || { echo "usage: $0 run|build|test..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 run|build|test|web..." >&2; exit 2; }
+
+# Names that installed packages stand in for, as NodeSource's nodejs does
+# for npm: asking apt for those would only conflict.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
+  sed -n 's/^ii *//p' | tr ',' '\n' | sed 's/ *(.*//; s/^ *//')
 
 missing=""
 for role in "$@"; do
@@ -15,7 +20,7 @@ for role in "$@"; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     case "$status" in
       *" installed") ;;
-      *) missing="$missing $pkg" ;;
+      *) printf '%s\n' "$provided" | grep -qx "$pkg" || missing="$missing $pkg" ;;
     esac
   done
 done
