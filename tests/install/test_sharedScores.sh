@@ -29,18 +29,24 @@ for tool in setpriv findmnt cmake Xvfb xdotool import compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 
+as_player() { setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups "$@"; }
+
+# The scratch tree goes where the player can reach it, on a filesystem that
+# honours setgid (/tmp may be mounted nosuid, a build under /root is closed).
+SCRATCH_BASE=""
+for base in "$BUILD" /var/tmp /tmp; do
+    as_player test -x "$base" 2>/dev/null || continue
+    findmnt -n -o OPTIONS -T "$base" | tr ',' '\n' | grep -qx nosuid && continue
+    SCRATCH_BASE=$base
+    break
+done
+[[ -n "$SCRATCH_BASE" ]] ||
+    skip "no directory that $PLAYER can reach on a filesystem that honours setgid ($BUILD, /var/tmp, /tmp)"
+
 E2E_START_MS=$(e2e_now_ms)
-# In the build tree: the player can reach it, and /tmp may be mounted nosuid.
-E2E_TMP=$(mktemp -d "$BUILD/install-test.XXXXXX")
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+E2E_TMP=$(mktemp -d "$SCRATCH_BASE/quarvex-install-test.XXXXXX")
 chmod 755 "$E2E_TMP"
 mkdir -p "$E2E_TMP/shots" "$E2E_TMP/cwd"
-if findmnt -n -o OPTIONS -T "$E2E_TMP" | tr ',' '\n' | grep -qx nosuid; then
-    skip "$E2E_TMP is on a filesystem mounted nosuid: setgid would not take"
-fi
-
-as_player() { setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups "$@"; }
 
 # Installing writes the build's install_manifest.txt; the one a person made
 # for uninstalling is put back afterwards.
@@ -55,6 +61,8 @@ cleanup() {
     (exit "$status")
     e2e_cleanup
 }
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 install_into() { # log prefix [cmake -D settings...]
     local log=$1 prefix=$2
@@ -75,28 +83,36 @@ e2e_check "one player's install: no shared table, nothing in var" \
     -a ! -e "$HOME_PREFIX/var"
 
 # --- a packager's install without root: the modes, and a word on the group ---
-PACKAGE_ROOT=$E2E_TMP/package
-mkdir -p "$PACKAGE_ROOT"
-# The user may write the install's own output: its tree and the manifest.
-: >"$MANIFEST"
-chown "$PLAYER:$PLAYER_GID" "$PACKAGE_ROOT" "$MANIFEST"
-as_player env DESTDIR="$PACKAGE_ROOT" cmake -DCMAKE_INSTALL_PREFIX=/usr -DQUARVEX_SHARED_SCORES=AUTO \
-    -P "$BUILD/cmake_install.cmake" >"$E2E_TMP/install-package.log" 2>&1 ||
-    e2e_fail "install without root: $(tail -5 "$E2E_TMP/install-package.log")"
-e2e_check "without root the install says the packager must set the group" \
-    grep -q "packager must give /var/games/quarvex and /usr/lib/games/quarvex/quarvex" "$E2E_TMP/install-package.log"
-e2e_check "without root the program is still setgid" \
-    test "$(stat -c %a "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex")" = 2755
-e2e_check "without root the table's directory is still 2775" \
-    test "$(stat -c %a "$PACKAGE_ROOT/var/games/quarvex")" = 2775
-e2e_check "the packaged link points at the system's table" \
-    test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
-# Within /usr the font link is relative, as Debian wants it, and still lands on the font.
-e2e_check "the packaged font link is relative" \
-    test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")" = ../../fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
-e2e_check "the packaged font link leads to the font" \
-    test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")")" = "$PACKAGE_ROOT$FONT"
-restore_manifest
+# It runs as the player, who must be able to read the build tree.
+check_install_without_root() {
+    PACKAGE_ROOT=$E2E_TMP/package
+    mkdir -p "$PACKAGE_ROOT"
+    # The user may write the install's own output: its tree and the manifest.
+    : >"$MANIFEST"
+    chown "$PLAYER:$PLAYER_GID" "$PACKAGE_ROOT" "$MANIFEST"
+    as_player env DESTDIR="$PACKAGE_ROOT" cmake -DCMAKE_INSTALL_PREFIX=/usr -DQUARVEX_SHARED_SCORES=AUTO \
+        -P "$BUILD/cmake_install.cmake" >"$E2E_TMP/install-package.log" 2>&1 ||
+        e2e_fail "install without root: $(tail -5 "$E2E_TMP/install-package.log")"
+    e2e_check "without root the install says the packager must set the group" \
+        grep -q "packager must give /var/games/quarvex and /usr/lib/games/quarvex/quarvex" "$E2E_TMP/install-package.log"
+    e2e_check "without root the program is still setgid" \
+        test "$(stat -c %a "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex")" = 2755
+    e2e_check "without root the table's directory is still 2775" \
+        test "$(stat -c %a "$PACKAGE_ROOT/var/games/quarvex")" = 2775
+    e2e_check "the packaged link points at the system's table" \
+        test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
+    # Within /usr the font link is relative, as Debian wants it, and still lands on the font.
+    e2e_check "the packaged font link is relative" \
+        test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")" = ../../fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
+    e2e_check "the packaged font link leads to the font" \
+        test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")")" = "$PACKAGE_ROOT$FONT"
+    restore_manifest
+}
+if as_player test -r "$BUILD/cmake_install.cmake" 2>/dev/null; then
+    check_install_without_root
+else
+    e2e_log "not checked: an install without root ($PLAYER cannot read $BUILD)"
+fi
 
 # --- the system-wide install, into a scratch /usr and /var --------------------
 PREFIX=$E2E_TMP/usr
