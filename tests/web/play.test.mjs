@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import {
-  launchBrowser, openPage, readCanvas, waitForCanvas, browserFrames, audioStarts, audioState,
+  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, audioStarts, audioState,
   readGameFile, writePlayerFile,
 } from './lib/game.mjs';
 import { readBmp, differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
@@ -29,8 +29,12 @@ if (!webBuild || !nativeBuild) {
 // The score table as the game sees it: beside the program, a link into the
 // player's files that IndexedDB keeps.
 const tablePath = '/quarvex/quarvex.scores';
-// Ten scores below zero: whatever a game reaches enters at the top.
-const seededTable = 'a -1\nb -2\nc -3\nd -4\ne -5\nf -6\ng -7\nh -8\ni -9\nj -10\n';
+// Ten scores below zero: whatever a game reaches enters at the top. The
+// eleventh line is more than a table holds, so the game keeps the whole file
+// as a backup before it first saves over it: a file it makes anew, which the
+// next visit must be able to read.
+const seededTable = 'a -1\nb -2\nc -3\nd -4\ne -5\nf -6\ng -7\nh -8\ni -9\nj -10\nk -11\n';
+const readableByAll = 0o444;
 
 const white = [255, 255, 255];
 const cyan = [0, 255, 255];
@@ -182,6 +186,9 @@ after(async () => {
 step('the page draws the menu as the native game does, with audio waiting for a key', async () => {
   await waitForCanvas(page, 'the menu', menuShown);
   assert.equal(await audioState(page), 'suspended', 'Web Audio runs before the player pressed anything');
+  // Headless chromium has no gamepad: the empty slots it lists are none.
+  assert.ok(page.consoleLines.includes('Joysticks found: 0'),
+    `the joystick count is wrong: ${page.consoleLines.filter((line) => line.startsWith('Joysticks')).join(' ')}`);
 });
 
 step('the table written to the browser is read by the next visit, and shown by a held H', async () => {
@@ -285,6 +292,8 @@ step('an idle game ends in GAME OVER and a high score, saved as it is won', asyn
 
 step('after a reload the table holds the new score, as the native game shows it', async () => {
   const saved = await readGameFile(page, tablePath);
+  const backup = `${await inPage(page, (link) => FS.readlink(link), tablePath)}.bak`;
+  assert.equal(await readGameFile(page, backup), seededTable, 'the table read in part was not kept whole');
   const scores = saved.trim().split('\n').map((line) => line.split(' '));
   assert.deepEqual(scores.map(([name]) => name), ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'],
     'the names moved');
@@ -294,6 +303,8 @@ step('after a reload the table holds the new score, as the native game shows it'
   await reload();
   await waitForCanvas(page, 'the menu after the reload', menuShown);
   assert.equal(await readGameFile(page, tablePath), saved, 'the table read back differs from the one saved');
+  const backupMode = await inPage(page, (file) => FS.stat(file).mode, backup);
+  assert.equal(backupMode & readableByAll, readableByAll, `the backup was made with mode ${(backupMode & 0o777).toString(8)}`);
   const native = drawNativeScreens(join(webBuild, 'reference-after'), saved);
   await press('KeyH');
   await waitForCanvas(page, 'the table with the new score', tableShown(native.table));

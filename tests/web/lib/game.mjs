@@ -30,7 +30,9 @@ function recordAudioStarts() {
 export async function openPage(browser, url, log) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(recordAudioStarts);
+  page.consoleLines = [];
   page.on('console', (message) => {
+    page.consoleLines.push(message.text());
     if (!message.text().startsWith('Canvas2D')) log(`page: ${message.text()}`);
   });
   page.on('pageerror', (error) => log(`page error: ${error.message}`));
@@ -105,7 +107,15 @@ export async function audioState(page) {
 
 // The browser's own file system as the game sees it.
 export async function readGameFile(page, path) {
-  return inPage(page, (file) => FS.readFile(file, { encoding: 'utf8' }), path);
+  const read = await inPage(page, (file) => {
+    try {
+      return { text: FS.readFile(file, { encoding: 'utf8' }) };
+    } catch (error) {
+      return { errno: error.errno };
+    }
+  }, path);
+  if (read.errno !== undefined) throw new Error(`the page cannot read ${path} (errno ${read.errno})`);
+  return read.text;
 }
 
 // Writes a file into the player's files (where `path` links to, as the
