@@ -72,6 +72,10 @@ e2e_check() { # description command...
 
 e2e_cleanup() {
     local status=$?
+    if [[ -n "$E2E_RECORDER_PID" ]]; then
+        touch "$E2E_RECORDING/stop"
+        wait "$E2E_RECORDER_PID" 2>/dev/null
+    fi
     if [[ -n "$E2E_GAME_PID" ]] && kill -0 "$E2E_GAME_PID" 2>/dev/null; then
         kill "$E2E_GAME_PID" 2>/dev/null
         local i
@@ -100,7 +104,7 @@ e2e_begin() {
     E2E_START_MS=$(e2e_now_ms)
     [[ -n "$built" && -x "$built" ]] || { echo "usage: $0 <path to quarvex>" >&2; exit 2; }
     local tool
-    for tool in Xvfb xdotool import compare perl "$E2E_CONVERT"; do
+    for tool in Xvfb xdotool import compare xwd perl "$E2E_CONVERT"; do
         command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
     done
     [[ -r "$E2E_FAKETIME_LIB" ]] || { echo "missing $E2E_FAKETIME_LIB (libfaketime)" >&2; exit 2; }
@@ -398,10 +402,8 @@ e2e_table_shown() { # [x y]
 
 # The level splash: white text at (250,210). Only its upper part is looked
 # at, above the ship that stands at (320,240).
-e2e_splash_shown() {
-    local shot=$E2E_TMP/shots/splash.ppm
-    e2e_shot "$shot"
-    e2e_colour_excess "$shot" 160x28+250+211 "$E2E_WHITE"
+e2e_is_splash() { # image
+    e2e_colour_excess "$1" 160x28+250+211 "$E2E_WHITE"
     ((E2E_N >= 120))
 }
 
@@ -424,6 +426,55 @@ e2e_screen_changes() { # seconds [x y]
     e2e_shot "$E2E_TMP/shots/change-b.ppm" "${2:-0}" "${3:-0}"
     e2e_diff_count "$E2E_TMP/shots/change-a.ppm" "$E2E_TMP/shots/change-b.ppm" 0
     ((E2E_N > 0))
+}
+
+# --- recording the screen -------------------------------------------------------
+# Screens shown for a second or a few (the level splash, GAME OVER) are caught
+# by a recorder in the background, quick xwd screenshots of the whole X screen
+# a few times a second, and looked at once it has stopped: however slow the
+# looking on a loaded machine, none is missed. It keeps the latest
+# E2E_RECORD_KEEP screenshots, seconds' worth even on a quiet machine.
+E2E_RECORD_KEEP=40
+E2E_RECORD_GAP=0.2
+E2E_RECORDER_PID=""
+E2E_RECORDING=""
+E2E_FRAMES=()
+
+e2e_record_start() {
+    E2E_RECORDING=$E2E_TMP/recording
+    rm -rf "$E2E_RECORDING"
+    mkdir -p "$E2E_RECORDING"
+    (
+        n=0
+        while [[ ! -e $E2E_RECORDING/stop ]]; do
+            xwd -root -silent >"$E2E_RECORDING/next" || exit 1
+            printf -v name '%06d.xwd' "$n"
+            mv "$E2E_RECORDING/next" "$E2E_RECORDING/$name"
+            if ((n >= E2E_RECORD_KEEP)); then
+                printf -v name '%06d.xwd' $((n - E2E_RECORD_KEEP))
+                rm "$E2E_RECORDING/$name"
+            fi
+            n=$((n + 1))
+            sleep "$E2E_RECORD_GAP"
+        done
+    ) &
+    E2E_RECORDER_PID=$!
+}
+
+# Stops the recorder; E2E_FRAMES lists what it kept, oldest first.
+e2e_record_stop() {
+    [[ -n "$E2E_RECORDER_PID" ]] || return 0
+    touch "$E2E_RECORDING/stop"
+    wait "$E2E_RECORDER_PID" || e2e_fail "the screen recorder failed"
+    E2E_RECORDER_PID=""
+    E2E_FRAMES=("$E2E_RECORDING"/*.xwd)
+    [[ -e "${E2E_FRAMES[0]}" ]] || e2e_fail "the screen recorder kept nothing"
+    e2e_log "recorded ${#E2E_FRAMES[@]} screenshots"
+}
+
+# The game's picture in a recorded screenshot (a window at the corner).
+e2e_recorded_frame() { # recorded.xwd out.ppm
+    "$E2E_CONVERT" "xwd:$1" -crop 640x480+0+0 +repage -depth 8 "$2" || e2e_fail "cannot read $1"
 }
 
 # --- pausing and stepping play ------------------------------------------------
@@ -457,6 +508,10 @@ e2e_still_after() { # earlier.ppm
 # P in play, then wait for the pause to show.
 e2e_pause() { # what the pause is for
     e2e_key p
+    e2e_wait_paused "$1"
+}
+
+e2e_wait_paused() { # what the pause is for
     e2e_wait_until 20 "P: the screen holds still ($1)" e2e_screen_still
 }
 
@@ -467,10 +522,12 @@ e2e_resume() {
 }
 
 # From a pause, lets play run on for a frame or two and pauses it again. The
-# xdotool actions given go between the two P's, at once, so that they reach
-# the game in the frame it resumes in: "keydown Up" thrusts from that frame
-# on, "key space" fires once. SDL takes a key released and pressed again
-# within 2 ms for auto-repeat and drops both: with no action, P waits a little.
+# xdotool actions given go between the two P's, at once (xdotool waits 12 ms
+# after each key unless told --delay 0), so that they reach the game in the
+# frame it resumes in: "keydown --delay 0 Up" thrusts from that frame on,
+# "key --delay 0 space" fires once. SDL takes a key released and pressed
+# again within 2 ms for auto-repeat and drops both: with no action, P waits
+# a little.
 E2E_STEPS=0
 e2e_step() { # [xdotool actions...]
     E2E_STEPS=$((E2E_STEPS + 1))
@@ -495,17 +552,28 @@ e2e_step_until() { # max_steps description command...
 }
 
 # From the menu into play: S, the "Level 1" splash, then the first frames.
-e2e_start_play() {
+# The splash shows for two seconds: it is looked for in a recording, the
+# first screen after the menu. Keys given go to the game as soon as play
+# shows, before the slow looking (P to have it wait).
+e2e_start_play() { # [keys...]
+    e2e_record_start
     e2e_key s
-    e2e_wait_until 10 'S: the "Level 1" splash' e2e_splash_shown
-    local splash=$E2E_TMP/shots/splash.ppm
+    e2e_wait_until 20 "play: the HUD texts in the top band" e2e_hud_shown
+    (($# == 0)) || e2e_key "$@"
+    e2e_record_stop
+    local splash=$E2E_TMP/shots/splash.ppm frame
+    for frame in "${E2E_FRAMES[@]}"; do
+        e2e_recorded_frame "$frame" "$splash"
+        e2e_diff_count "$splash" "$E2E_MENU_REF"
+        ((E2E_N <= E2E_MENU_TOLERANCE)) || break
+    done
+    e2e_check "S: the \"Level 1\" splash, first after the menu (${frame##*/})" e2e_is_splash "$splash"
     e2e_diff_count "$splash" "$E2E_MENU_REF"
     e2e_check "the menu image has gone" test "$E2E_N" -gt 20000
     e2e_check_text_at '"Level 1" in white at (250,210)' "$splash" 300x90+200+180 "$E2E_WHITE" 250 210 800
     e2e_diff_count "$splash" "$E2E_BACKGROUND_REF" 2%
     e2e_check "the splash text stands alone on the background ($E2E_N pixels differ)" \
         test "$E2E_N" -le 4000
-    e2e_wait_until 10 "play: the HUD texts in the top band" e2e_hud_shown
     local play=$E2E_TMP/shots/play.ppm
     e2e_check_text_at 'the health text in white at (0,0)' "$play" 250x30+0+0 "$E2E_WHITE" 0 0 300
     e2e_check_text_at 'the score text in white at (490,0)' "$play" 200x30+440+0 "$E2E_WHITE" 490 0 150

@@ -8,7 +8,9 @@ shots=$E2E_TMP/shots
 e2e_launch
 e2e_wait_window
 e2e_wait_until 10 "the menu on screen" e2e_menu_shown
-e2e_start_play
+# H at once in play, then P: keys reach the game in order, so the pause shows
+# the frame after H.
+e2e_start_play h p
 
 start_place=$E2E_SHIP_START
 e2e_object_pixels "$shots/play.ppm" "$start_place"
@@ -23,9 +25,7 @@ locate_ship() { # screenshot
 }
 
 # --- H without the hyperspace bonus -------------------------------------------
-# Keys reach the game in order: the pause shows the frame after H.
-e2e_key h
-e2e_pause "the frame after H"
+e2e_wait_paused "the frame after H"
 cp "$E2E_STILL" "$shots/after-h.ppm"
 locate_ship "$shots/after-h.ppm"
 e2e_check "H without the bonus leaves the ship at (320,240)" test "$E2E_BOX" = "320 240"
@@ -38,9 +38,9 @@ start_left() {
     e2e_object_pixels "$E2E_STILL" "$start_place"
     ((E2E_N <= ship_pixels / 4))
 }
-e2e_step keydown Up
+e2e_step keydown --delay 0 Up
 e2e_step_until 40 "Up held until the ship has left its start place" start_left
-e2e_step keyup Up
+e2e_step keyup --delay 0 Up
 cp "$E2E_STILL" "$shots/after-up.ppm"
 locate_ship "$shots/after-up.ppm"
 read -r x y <<<"$E2E_BOX"

@@ -22,7 +22,7 @@ e2e_key Escape
 e2e_wait_until 5 "back to the menu" e2e_menu_shown
 
 # --- play -----------------------------------------------------------------------
-e2e_start_play
+e2e_start_play p
 # "Health: 100%" in white at (0,0): once the health falls below 100 the text
 # is a digit shorter, whatever else passes the top band.
 health_text=200x22+0+0
@@ -39,7 +39,7 @@ e2e_check "the health text at the start ($full_health_width pixels wide)" test "
 # A shot: the bullet leaves the ship's middle (339,259) straight up, 9 pixels
 # a frame, and is above the ship in a frame or two.
 above_ship=16x208+331+30
-e2e_pause "the frame before the shot"
+e2e_wait_paused "the frame before the shot"
 cp "$E2E_STILL" "$shots/before-fire.ppm"
 e2e_cut_ship "$shots/before-fire.ppm"
 e2e_object_pixels "$shots/before-fire.ppm" "$above_ship"
@@ -48,7 +48,7 @@ bullet_above_ship() {
     e2e_object_pixels "$E2E_STILL" "$above_ship"
     ((E2E_N >= before + 8))
 }
-e2e_step key space
+e2e_step key --delay 0 space
 e2e_step_until 10 "Space: a bullet flies up from the ship" bullet_above_ship
 cp "$E2E_STILL" "$shots/after-fire.ppm"
 e2e_log "$before, then $E2E_N pixels above the ship"
@@ -78,8 +78,8 @@ e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
 # ship at rest is caught far sooner. Thrust takes half a pixel a frame off each
 # frame it is held, and only a speed of a whole pixel moves the ship: step by
 # step, Up goes down for a step while the ship is seen going down, a shot
-# pushes it back down should it climb, until a step leaves it in place twice
-# running (once may be a bounce off an edge).
+# pushes it back down (2 pixels a frame) should it climb, until a step leaves
+# it in place twice running (once may be a bounce off an edge).
 ship_y=""
 find_ship_y() {
     ship_y=""
@@ -106,38 +106,41 @@ bring_ship_to_rest() {
         fi
         still_steps=0
         if ((ship_y > y0)); then
-            e2e_step keydown Up
-            e2e_step keyup Up
+            e2e_step keydown --delay 0 Up
+            e2e_step keyup --delay 0 Up
         else
-            e2e_step key space
+            # Only one bullet flies at a time: a longer step lets it end.
+            e2e_step key --delay 0 space sleep 0.5
         fi
         find_ship_y
     done
 }
 bring_ship_to_rest
 e2e_log "ok: the ship rests at y $ship_y"
-e2e_resume
 
 # --- the aliens win ---------------------------------------------------------------
 # No more input. Each hit costs health, shown in the HUD, until GAME OVER: white
-# text at (205,200) on the bare background, the HUD gone. A cleared wave shows
-# "Level N" on the bare background too; the text's box tells them apart: that
-# one starts at (250,210), and up to level 100 it is under 220 pixels wide
-# where "GAME OVER" takes some 260.
+# text at (205,200) on the bare background, the HUD gone, for a second; then the
+# high-score message below it for three, then the menu. Those seconds are
+# recorded and looked at once the menu is back. A cleared wave shows "Level N"
+# on the bare background too; the text's box tells them apart: that one starts
+# at (250,210), and up to level 100 it is under 220 pixels wide where
+# "GAME OVER" takes some 260.
 game_over_text=380x90+160+170
 game_over_min_width=240
-health_changed=0
-game_over_shown() {
-    local shot=$shots/game-over.ppm
-    e2e_shot "$shot"
+game_over_shown() { # image
     local x y w h
-    if e2e_text_at "$shot" "$game_over_text" "$E2E_WHITE" 205 200 1500 &&
-        read -r x y w h <<<"$E2E_BOX" && ((w >= game_over_min_width)); then
-        e2e_diff_count "$shot" "$E2E_BACKGROUND_REF" 2% 640x30+0+0
-        ((E2E_N <= 5)) && return 0
-    fi
+    e2e_text_at "$1" "$game_over_text" "$E2E_WHITE" 205 200 1500 || return 1
+    read -r x y w h <<<"$E2E_BOX"
+    ((w >= game_over_min_width)) || return 1
+    e2e_diff_count "$1" "$E2E_BACKGROUND_REF" 2% 640x30+0+0
+    ((E2E_N <= 5))
+}
+health_changed=0
+back_at_menu() {
+    e2e_menu_shown && return 0
     if ((health_changed == 0)); then
-        health_text_width "$shot"
+        health_text_width "$shots/poll.ppm"
         if ((E2E_N > 0 && E2E_N <= full_health_width - 6)); then
             health_changed=1
             e2e_log "the health text has shrunk to $E2E_N pixels: the ship was hit"
@@ -145,25 +148,34 @@ game_over_shown() {
     fi
     return 1
 }
-e2e_wait_until 180 '"GAME OVER" on the background, the HUD gone' game_over_shown
-e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" "$game_over_text" \
-    "$E2E_WHITE" 205 200 1500
+e2e_record_start
+e2e_resume
+e2e_wait_until 180 "the game ends and returns to the menu" back_at_menu
+e2e_record_stop
 e2e_check "the HUD showed the health falling before the end" test "$health_changed" -eq 1
 
-high_score_shown() {
-    local shot=$shots/high-score.ppm
-    e2e_shot "$shot"
-    e2e_colour_excess "$shot" 280x24+195+300 "$E2E_WHITE"
-    local message=$E2E_N
-    e2e_colour_excess "$shot" 270x50+205+200 "$E2E_WHITE"
-    ((message >= 100 && E2E_N >= 300))
-}
-e2e_wait_until 10 'the high-score message below GAME OVER' high_score_shown
+# Back from the menu through the recording: the screenshots that show GAME
+# OVER, the latest of them with the high-score message.
+recorded=$shots/recorded.ppm
+game_over_frames=0
+for ((i = ${#E2E_FRAMES[@]} - 1; i >= 0; i--)); do
+    e2e_recorded_frame "${E2E_FRAMES[i]}" "$recorded"
+    if game_over_shown "$recorded"; then
+        ((game_over_frames > 0)) || cp "$recorded" "$shots/high-score.ppm"
+        cp "$recorded" "$shots/game-over.ppm"
+        game_over_frames=$((game_over_frames + 1))
+    elif ((game_over_frames > 0)); then
+        break
+    fi
+done
+e2e_check "\"GAME OVER\" on the background, the HUD gone ($game_over_frames screenshots)" \
+    test "$game_over_frames" -gt 0
+e2e_check_text_at '"GAME OVER" in white at (205,200)' "$shots/game-over.ppm" "$game_over_text" \
+    "$E2E_WHITE" 205 200 1500
 e2e_check_text_at '"You have achieved a high score!" in white at (195,300)' \
     "$shots/high-score.ppm" 400x45+150+280 "$E2E_WHITE" 195 300 400
 e2e_diff_count "$shots/high-score.ppm" "$shots/game-over.ppm" 2% 640x290+0+0
 e2e_check "GAME OVER stays on screen above it" test "$E2E_N" -eq 0
-e2e_wait_until 15 "the game returns to the menu" e2e_menu_shown
 
 # --- the table after the game -----------------------------------------------------
 e2e_key h
