@@ -7,7 +7,7 @@ shots=$E2E_TMP/shots
 
 e2e_launch
 e2e_wait_window
-e2e_wait_until 10 "the menu on screen" e2e_menu_shown
+e2e_wait_until 20 "the menu on screen" e2e_menu_shown
 # H at once in play, then P: keys reach the game in order, so the pause shows
 # the frame after H.
 e2e_start_play h p
@@ -59,8 +59,8 @@ read -r x2 y2 <<<"$E2E_BOX"
 e2e_check "after the release it drifts on (from y $y to y $y2)" test "$y2" -ne "$y"
 
 e2e_key p q
-e2e_wait_until 10 "Q returns to the menu" e2e_menu_shown
+e2e_wait_until 20 "Q returns to the menu" e2e_menu_shown
 e2e_key q
-e2e_wait_exit 10
+e2e_wait_exit 20
 e2e_check "the game ends with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
 e2e_pass

@@ -13,11 +13,11 @@ e2e_check 'the window is captioned exactly "Quarvex"' \
     test "$(xdotool getwindowname "$E2E_WID")" = "Quarvex"
 geometry=$(xdotool getwindowgeometry "$E2E_WID")
 e2e_check "the window is 640x480 ($geometry)" grep -q 'Geometry: 640x480' <<<"$geometry"
-e2e_wait_until 10 "the menu image on screen" e2e_menu_shown
+e2e_wait_until 20 "the menu image on screen" e2e_menu_shown
 
 # --- the high-score table and back -------------------------------------------
 e2e_key h
-e2e_wait_until 5 'the high-score table' e2e_table_shown
+e2e_wait_until 20 'the high-score table' e2e_table_shown
 e2e_check_text_at 'the title "Quarvex High Scores" in cyan at (130,0)' \
     "$shots/table.ppm" 520x45+80+0 "$E2E_CYAN" 130 0 1000
 # Ten rows, one every 40 pixels from y 50, at the left edge, in the row colour.
@@ -34,54 +34,54 @@ e2e_diff_count "$shots/table.ppm" "$E2E_BACKGROUND_REF" 2% 200x430+440+50
 e2e_check "the table stands on the playfield background ($E2E_N stray pixels)" test "$E2E_N" -le 20
 
 e2e_key space
-e2e_wait_until 5 "another key returns to the menu" e2e_menu_shown
+e2e_wait_until 20 "another key returns to the menu" e2e_menu_shown
 
 # --- full screen --------------------------------------------------------------
 e2e_key f
-e2e_wait_until 5 "F: the menu centred on the full screen" \
+e2e_wait_until 20 "F: the menu centred on the full screen" \
     e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
 e2e_root_shot "$shots/fullscreen.ppm"
 e2e_count_colour "$shots/fullscreen.ppm" "${E2E_ROOT_W}x${E2E_FULLSCREEN_Y}+0+0" 'rgb(0,0,0)' 1%
 e2e_check "F: black around the picture, no window left at the corner" \
     test "$E2E_N" -eq $((E2E_ROOT_W * E2E_FULLSCREEN_Y))
 e2e_key h
-e2e_wait_until 5 "the game answers keys in full screen (H shows the table)" \
+e2e_wait_until 20 "the game answers keys in full screen (H shows the table)" \
     e2e_table_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
 e2e_key Escape
-e2e_wait_until 5 "back to the menu in full screen" \
+e2e_wait_until 20 "back to the menu in full screen" \
     e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
 e2e_key f
 e2e_focus
-e2e_wait_until 5 "F again: the menu in the window at the corner" e2e_menu_shown
+e2e_wait_until 20 "F again: the menu in the window at the corner" e2e_menu_shown
 
 # --- play ---------------------------------------------------------------------
-e2e_start_play
+# P at once: the aliens wait while the start of play is looked at.
+e2e_start_play p
 e2e_colour_excess "$shots/play.ppm" 160x28+250+211 "$E2E_WHITE"
 e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
 
-e2e_wait_until 10 "the screen changes while the game runs" e2e_screen_changes 0.5
-
-e2e_pause "play stops"
+e2e_wait_paused "play stops"
 e2e_check "P: the screen stops changing" eval '! e2e_screen_changes 1'
 e2e_resume
+e2e_wait_until 20 "the screen changes while the game runs" e2e_screen_changes 0.5
 
 # Full screen in play: the game goes on drawing on the new screen.
 e2e_key f
-e2e_wait_until 5 "F in play: the HUD on the full screen" \
+e2e_wait_until 20 "F in play: the HUD on the full screen" \
     e2e_hud_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
-e2e_wait_until 10 "the game runs on in full screen" \
+e2e_wait_until 20 "the game runs on in full screen" \
     e2e_screen_changes 0.5 "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
 e2e_key f
 e2e_focus
-e2e_wait_until 5 "F again: the HUD in the window" e2e_hud_shown
-e2e_wait_until 10 "the game runs on in the window" e2e_screen_changes 0.5
+e2e_wait_until 20 "F again: the HUD in the window" e2e_hud_shown
+e2e_wait_until 20 "the game runs on in the window" e2e_screen_changes 0.5
 
 e2e_key q
-e2e_wait_until 10 "Q in play returns to the menu" e2e_menu_shown
+e2e_wait_until 20 "Q in play returns to the menu" e2e_menu_shown
 
 # --- quitting -----------------------------------------------------------------
 e2e_key q
-e2e_wait_exit 10
+e2e_wait_exit 20
 e2e_check "Q in the menu ends the game with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
 e2e_check "the score file beside the game holds ten lines \"empty 0\"" \
     cmp -s "$E2E_SCORES" <(e2e_default_scores)

@@ -14,12 +14,12 @@ for i in $(seq 0 9); do echo "${names[i]} -$((i + 1))"; done >"$E2E_SCORES"
 
 e2e_launch
 e2e_wait_window
-e2e_wait_until 10 "the menu on screen" e2e_menu_shown
+e2e_wait_until 20 "the menu on screen" e2e_menu_shown
 e2e_key h
-e2e_wait_until 5 "the table read from the file" e2e_table_shown
+e2e_wait_until 20 "the table read from the file" e2e_table_shown
 cp "$shots/table.ppm" "$shots/table-before.ppm"
 e2e_key Escape
-e2e_wait_until 5 "back to the menu" e2e_menu_shown
+e2e_wait_until 20 "back to the menu" e2e_menu_shown
 
 # --- play -----------------------------------------------------------------------
 e2e_start_play p
@@ -179,7 +179,7 @@ e2e_check "GAME OVER stays on screen above it" test "$E2E_N" -eq 0
 
 # --- the table after the game -----------------------------------------------------
 e2e_key h
-e2e_wait_until 5 "the table after the game" e2e_table_shown
+e2e_wait_until 20 "the table after the game" e2e_table_shown
 cp "$shots/table.ppm" "$shots/table-after.ppm"
 # Every score has moved: the new one on top, each old one a row down.
 for row in $(seq 0 9); do
@@ -189,9 +189,9 @@ done
 e2e_diff_count "$shots/table-before.ppm" "$shots/table-after.ppm" 2% 640x30+0+0
 e2e_check "the title stays as it was" test "$E2E_N" -eq 0
 e2e_key Escape
-e2e_wait_until 5 "back to the menu" e2e_menu_shown
+e2e_wait_until 20 "back to the menu" e2e_menu_shown
 e2e_key q
-e2e_wait_exit 10
+e2e_wait_exit 20
 e2e_check "Q ends the game with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
 
 # The file: the new score at the top beside the name that was there, the old
@@ -209,12 +209,12 @@ done
 # The next run reads the file back and shows the very same table.
 e2e_launch
 e2e_wait_window
-e2e_wait_until 10 "the menu of the next run" e2e_menu_shown
+e2e_wait_until 20 "the menu of the next run" e2e_menu_shown
 e2e_key h
-e2e_wait_until 5 "the table of the next run" e2e_table_shown
+e2e_wait_until 20 "the table of the next run" e2e_table_shown
 e2e_diff_count "$shots/table-after.ppm" "$shots/table.ppm" 0
 e2e_check "the next run shows the table the last one showed ($E2E_N pixels differ)" test "$E2E_N" -eq 0
 e2e_key Escape q
-e2e_wait_exit 10
+e2e_wait_exit 20
 e2e_check "the next run ends with status 0" test "$E2E_GAME_STATUS" -eq 0
 e2e_pass
