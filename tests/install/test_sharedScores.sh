@@ -25,7 +25,7 @@ getent group "$GAME_GROUP" >/dev/null || skip "no group $GAME_GROUP"
 PLAYER_GID=$(id -g "$PLAYER")
 GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
 FONT=/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
-for tool in setpriv findmnt cmake Xvfb xdotool import compare "$E2E_CONVERT"; do
+for tool in setpriv findmnt cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 
@@ -191,28 +191,43 @@ cp "$E2E_TMP/shots/table.ppm" "$E2E_TMP/shots/table-before.ppm"
 e2e_key Escape
 e2e_wait_until 10 "back to the menu" e2e_menu_shown
 
-# Nobody at the controls: the aliens win. GAME OVER stands alone on the bare
-# background (a level splash does too, but its text is narrower).
-game_over_shown() {
-    local shot=$E2E_TMP/shots/game-over.ppm x y w h
-    e2e_shot "$shot"
-    e2e_text_at "$shot" 380x90+160+170 "$E2E_WHITE" 205 200 1500 || return 1
+# Nobody at the controls: the aliens win. GAME OVER stands on the bare
+# background, the HUD gone, the high-score message comes below it, then the
+# menu: those seconds are recorded and looked at once the menu is back. A
+# level splash stands alone on the background too, but its text is narrower.
+game_over_shown() { # image
+    local x y w h
+    e2e_text_at "$1" 380x90+160+170 "$E2E_WHITE" 205 200 1500 || return 1
     read -r x y w h <<<"$E2E_BOX"
     ((w >= 240)) || return 1
-    e2e_diff_count "$shot" "$E2E_BACKGROUND_REF" 2% 640x30+0+0
+    e2e_diff_count "$1" "$E2E_BACKGROUND_REF" 2% 640x30+0+0
     ((E2E_N <= 5))
 }
-high_score_shown() {
-    local shot=$E2E_TMP/shots/high-score.ppm
-    e2e_shot "$shot"
-    e2e_colour_excess "$shot" 280x24+195+300 "$E2E_WHITE"
+high_score_message_in() { # image
+    e2e_colour_excess "$1" 280x24+195+300 "$E2E_WHITE"
     ((E2E_N >= 100))
 }
 e2e_start_play
 check_group_dropped "in play"
-e2e_wait_until 240 '"GAME OVER" on the background' game_over_shown
-e2e_wait_until 20 '"You have achieved a high score!"' high_score_shown
-e2e_wait_until 20 "the game returns to the menu" e2e_menu_shown
+e2e_record_start
+e2e_wait_until 240 "the aliens win and the game returns to the menu" e2e_menu_shown
+e2e_record_stop
+recorded=$E2E_TMP/shots/recorded.ppm
+game_over_frames=0
+message_frames=0
+for ((i = ${#E2E_FRAMES[@]} - 1; i >= 0; i--)); do
+    e2e_recorded_frame "${E2E_FRAMES[i]}" "$recorded"
+    if game_over_shown "$recorded"; then
+        game_over_frames=$((game_over_frames + 1))
+        if high_score_message_in "$recorded"; then message_frames=$((message_frames + 1)); fi
+    elif ((game_over_frames > 0)); then
+        break
+    fi
+done
+e2e_check "\"GAME OVER\" on the background, the HUD gone ($game_over_frames screenshots)" \
+    test "$game_over_frames" -gt 0
+e2e_check "\"You have achieved a high score!\" below it ($message_frames screenshots)" \
+    test "$message_frames" -gt 0
 check_group_dropped "after the save"
 
 mapfile -t lines <"$TABLE"
