@@ -3,9 +3,19 @@
 # as a software centre reads it (the metainfo's launchable must be installed).
 # cmake -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -DICON_SIZES=... -DDATADIR=... -DMANDIR=... -P checkInstall.cmake
 
+# The install lists what it wrote in the build's install_manifest.txt; a
+# person's own list (to uninstall with) is put back afterwards.
+set(manifest ${BUILD_DIR}/install_manifest.txt)
+if(EXISTS ${manifest})
+  file(RENAME ${manifest} ${manifest}.kept)
+endif()
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 OUTPUT_QUIET RESULT_VARIABLE failed)
+file(REMOVE ${manifest})
+if(EXISTS ${manifest}.kept)
+  file(RENAME ${manifest}.kept ${manifest})
+endif()
 if(failed)
   message(FATAL_ERROR "cmake --install ${BUILD_DIR} failed")
 endif()
