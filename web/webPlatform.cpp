@@ -1,6 +1,8 @@
 // The platform unit in the browser: the game's data is packed into the page
 // at QUARVEX_WEB_PROGRAM_DIR, and the player's score table lives in the
 // browser's IndexedDB, which the file system shows under playerFilesDir.
+// Nothing needs doing after a save: the score file's own fsync calls write
+// the player's files through to IndexedDB (library_files.js).
 #include "platform/platform.h"
 
 #include <emscripten.h>

@@ -6,6 +6,7 @@
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { loadavg } from 'node:os';
 
 import { serveDirectory } from './lib/server.mjs';
 import { launchBrowser, inPage } from './lib/game.mjs';
@@ -78,6 +79,8 @@ async function main() {
   const server = await serveDirectory(webBuild);
   const browser = await launchBrowser();
   try {
+    // Other work on the machine lengthens both timings.
+    console.log(`load average: ${loadavg().map((load) => load.toFixed(1)).join(' ')}`);
     const menuTimes = [];
     let last;
     for (let load = 0; load < coldLoads; load++) {
@@ -107,7 +110,8 @@ async function main() {
     const starts = (await inPage(page, () => window.frameStarts)).filter((t) => t >= from);
     const periods = starts.slice(1).map((t, i) => t - starts[i]);
     console.log(`frame period over ${playSeconds} s of play (${periods.length} frames):` +
-      ` median ${ms(median(periods))}, p99 ${ms(percentile(periods, 99))}, longest ${ms(Math.max(...periods))}`);
+      ` median ${ms(median(periods))}, p90 ${ms(percentile(periods, 90))}, p99 ${ms(percentile(periods, 99))},` +
+      ` longest ${ms(Math.max(...periods))}`);
 
     let total = 0;
     for (const name of outputs) {

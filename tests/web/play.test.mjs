@@ -15,7 +15,7 @@ import { join, resolve } from 'node:path';
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, audioStarts, audioState,
-  readGameFile, writePlayerFile,
+  readGameFile, writePlayerFile, storedInBrowser,
 } from './lib/game.mjs';
 import { readBmp, differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -300,6 +300,11 @@ step('after a reload the table holds the new score, as the native game shows it'
   assert.deepEqual(scores.slice(1).map(([, score]) => Number(score)), [-1, -2, -3, -4, -5, -6, -7, -8, -9],
     'the old scores did not move down one place');
   assert.ok(Number(scores[0][1]) >= 0, `the game's score is not at the top: ${saved}`);
+  const deadline = Date.now() + 30000;
+  while ((await storedInBrowser(page, tablePath)) !== saved) {
+    if (Date.now() > deadline) throw new Error('IndexedDB never held the table the game saved');
+    await browserFrames(page, 1);
+  }
   await reload();
   await waitForCanvas(page, 'the menu after the reload', menuShown);
   assert.equal(await readGameFile(page, tablePath), saved, 'the table read back differs from the one saved');
@@ -308,6 +313,24 @@ step('after a reload the table holds the new score, as the native game shows it'
   const native = drawNativeScreens(join(webBuild, 'reference-after'), saved);
   await press('KeyH');
   await waitForCanvas(page, 'the table with the new score', tableShown(native.table));
+});
+
+step('Q at the menu ends the game, saving the table on the way out', async () => {
+  const table = await readGameFile(page, tablePath);
+  await press('KeyX');
+  await waitForCanvas(page, 'the menu after any key', menuShown);
+  await press('KeyQ');
+  await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'),
+    { timeout: 30000 });
+  assert.ok(page.consoleLines.includes('SDL_Quit called (and ignored)'), 'the game did not run its exit');
+  assert.equal(await readGameFile(page, tablePath), table, 'the table saved at exit differs');
+  const playerFiles = await inPage(page, (link) => FS.readdir(FS.readlink(link).replace(/[^/]*$/, '')), tablePath);
+  assert.ok(!playerFiles.some((name) => name.endsWith('.tmp')), `a save was cut short: ${playerFiles.join(' ')}`);
+  const exitDeadline = Date.now() + 30000;
+  while ((await storedInBrowser(page, tablePath)) !== table) {
+    if (Date.now() > exitDeadline) throw new Error('IndexedDB lost the table at exit');
+    await browserFrames(page, 1);
+  }
 });
 
 step('every sound started was one of the game\'s, through Web Audio', async () => {

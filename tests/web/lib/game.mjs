@@ -127,3 +127,23 @@ export async function writePlayerFile(page, path, text) {
     FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
   }), path, text);
 }
+
+// The file as the browser's IndexedDB holds it for the next visit (null
+// when it holds none): the database IDBFS keeps for the mount the file is
+// in, one record per path.
+export async function storedInBrowser(page, path) {
+  return inPage(page, (file) => new Promise((resolve, reject) => {
+    const target = FS.isLink(FS.lstat(file).mode) ? FS.readlink(file) : file;
+    const mount = FS.lookupPath(target).node.mount.mountpoint;
+    const opening = indexedDB.open(mount);
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const reading = opening.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(target);
+      reading.onerror = () => reject(reading.error);
+      reading.onsuccess = () => {
+        opening.result.close();
+        resolve(reading.result ? new TextDecoder().decode(reading.result.contents) : null);
+      };
+    };
+  }), path);
+}
