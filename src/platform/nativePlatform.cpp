@@ -29,9 +29,32 @@ void switchEffectiveGroup(gid_t group) {
     }
 }
 
+// sdl12-compat, SDL 1.2 on top of SDL2, reads these; classic SDL 1.2 reads
+// none of them. Its defaults draw every flip through OpenGL, which without a
+// graphics card is software OpenGL at ten times the flip's cost, and smooth a
+// scaled full screen at twice the cost of sharp pixels. And when the display
+// goes away, Xlib ends the game through exit(), whose SDL_Quit would then wait
+// for ever for the gone server to confirm the window hidden: the window is
+// left to the end of the process instead. A setting the player made stays.
+void preferSdlSettings() {
+    static const struct {
+        const char* name;
+        const char* value;
+    } settings[] = {
+        {"SDL_RENDER_DRIVER", "software"},
+        {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+        {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+        {"SDL12COMPAT_NO_QUIT_VIDEO", "1"},
+    };
+    for (const auto& setting : settings) {
+        setenv(setting.name, setting.value, 0);
+    }
+}
+
 }  // namespace
 
 void startPlatform() {
+    preferSdlSettings();
     const GroupIds ids = currentGroups();
     if (ids.effective == ids.real) {
         return;
