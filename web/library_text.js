@@ -7,9 +7,12 @@
 mergeInto(LibraryManager.library, {
   $quarvexText__deps: ['$SDL'],
   $quarvexText: {
-    faces: {},   // path -> {family, loaded: Promise}
+    faces: {},   // path -> {design: its metrics, loaded: a Promise of the web font}
     fonts: {},   // font id -> {family, size, ascent, descent}
     context: null,
+    // The HUD renders the same few texts every frame; their layouts are kept.
+    layouts: null,
+    layoutsKept: 256,
 
     measuringContext: function() {
       if (!quarvexText.context) quarvexText.context = document.createElement('canvas').getContext('2d');
@@ -53,6 +56,17 @@ mergeInto(LibraryManager.library, {
     // left of its origin moved right, the width reaching the furthest ink
     // or advance.
     layout: function(font, text) {
+      if (!quarvexText.layouts) quarvexText.layouts = new Map();
+      var key = font.family + '/' + font.size + '/' + text;
+      var kept = quarvexText.layouts.get(key);
+      if (kept) return kept;
+      if (quarvexText.layouts.size >= quarvexText.layoutsKept) quarvexText.layouts.clear();
+      var laid = quarvexText.measure(font, text);
+      quarvexText.layouts.set(key, laid);
+      return laid;
+    },
+
+    measure: function(font, text) {
       var ctx = quarvexText.measuringContext();
       ctx.font = quarvexText.fontString(font);
       var width = function(s) { return ctx.measureText(s).width; };
