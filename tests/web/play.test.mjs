@@ -74,7 +74,7 @@ function drawNativeScreens(dir, table) {
   writeFileSync(tableFile, table);
   execFileSync(join(nativeBuild, 'tests', 'web_reference_screens'), [dir, tableFile], {
     env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
-    stdio: ['ignore', 'ignore', 'inherit'],
+    stdio: ['ignore', 'ignore', 'pipe'],
   });
   const screens = {};
   for (const name of ['background', 'menu', 'splash', 'play', 'gameover', 'table']) {
