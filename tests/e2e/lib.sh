@@ -11,8 +11,11 @@ set -u -o pipefail
 
 E2E_FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 # A fixed clock makes srand(time(NULL)) repeat, and with it the level table
-# and every placement; "@" lets the clock run on from there.
-E2E_FAKETIME="@2026-01-01 00:00:00"
+# and every placement. It stands still, so the game reads the same second
+# however long its start takes on a loaded machine; the monotonic clock, which
+# the frame timing reads, is left to run.
+E2E_FAKETIME="2026-01-01 00:00:00"
+E2E_FAKETIME_ENV=(LD_PRELOAD="$E2E_FAKETIME_LIB" FAKETIME="$E2E_FAKETIME" FAKETIME_DONT_FAKE_MONOTONIC=1)
 
 # The X screen is larger than the game, so full screen is told apart from the
 # window: SDL centres its 640x480 picture in a black full-screen window.
@@ -128,18 +131,18 @@ e2e_begin() {
     e2e_start_xvfb
 }
 
-# The fixed clock must start at the same second in every run, yet run on
-# within a process: the game's frame timing reads the monotonic clock.
+# The fixed clock must show the same second in every run, before and after a
+# while, yet the monotonic clock must run on: the game's frame timing reads it.
 e2e_check_clock() {
     local seen
-    seen=$(LD_PRELOAD="$E2E_FAKETIME_LIB" FAKETIME="$E2E_FAKETIME" perl \
+    seen=$(env "${E2E_FAKETIME_ENV[@]}" perl \
         -MTime::HiRes=clock_gettime,CLOCK_MONOTONIC,sleep -e \
-        'my $t = clock_gettime(CLOCK_MONOTONIC); sleep 0.1;
-         printf "%d %d\n", time, (clock_gettime(CLOCK_MONOTONIC) - $t) * 1000') ||
+        'my ($t, $start) = (clock_gettime(CLOCK_MONOTONIC), time); sleep 0.1;
+         printf "%d %d %d\n", $start, time, (clock_gettime(CLOCK_MONOTONIC) - $t) * 1000') ||
         e2e_fail "cannot read the clock under libfaketime"
-    local start elapsed
-    read -r start elapsed <<<"$seen"
-    [[ "$start" == 1767225600 ]] || e2e_fail "libfaketime does not fix the clock (got $start)"
+    local start later elapsed
+    read -r start later elapsed <<<"$seen"
+    [[ "$start $later" == "1767225600 1767225600" ]] || e2e_fail "libfaketime does not fix the clock (got $start, then $later)"
     ((elapsed >= 50)) || e2e_fail "the monotonic clock stands still under libfaketime ($elapsed ms)"
 }
 
@@ -168,8 +171,7 @@ e2e_launch() {
     E2E_WID=""
     (
         cd "$E2E_RUN_DIR" &&
-            exec env SDL_AUDIODRIVER=dummy "$@" \
-                LD_PRELOAD="$E2E_FAKETIME_LIB" FAKETIME="$E2E_FAKETIME" \
+            exec env SDL_AUDIODRIVER=dummy "$@" "${E2E_FAKETIME_ENV[@]}" \
                 "$E2E_BIN" >"$E2E_OUT" 2>"$E2E_ERR"
     ) &
     E2E_GAME_PID=$!
