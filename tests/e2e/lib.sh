@@ -541,13 +541,16 @@ e2e_step() { # [xdotool actions...]
     e2e_wait_until 20 "step $E2E_STEPS${1:+ ($*)}: paused again" e2e_still_after "$before"
 }
 
-# Steps play until the command holds for the paused picture $E2E_STILL.
+# Steps play until the command holds for the paused picture $E2E_STILL. The
+# steps are short and longer by turns: what shows every other frame only (a
+# ship that blinks after a hit) is not missed step after step.
+E2E_STEP_WAITS=(0.01 0.045)
 e2e_step_until() { # max_steps description command...
     local max=$1 what=$2 taken=0
     shift 2
     until "$@"; do
         ((taken < max)) || e2e_fail "$what: not after $taken steps"
-        e2e_step
+        e2e_step sleep "${E2E_STEP_WAITS[taken % 2]}"
         taken=$((taken + 1))
     done
     e2e_log "ok: $what ($taken steps)"

@@ -19,15 +19,18 @@ e2e_check "the ship is drawn at its start place ($ship_pixels pixels)" test "$sh
 e2e_cut_ship "$shots/play.ppm"
 
 # The ship's place within a band around its column (the thrust is straight up).
+# After a hit (an alien's bullet) it shows every other frame only, so it is
+# looked for over a few steps.
 band=80x480+300+0
-locate_ship() { # screenshot
-    e2e_find_ship "$1" "$band" || e2e_fail "no ship found in $1"
+ship_seen() { e2e_find_ship "$E2E_STILL" "$band"; }
+locate_ship() { # what for
+    e2e_step_until 4 "the ship in sight ($1)" ship_seen
 }
 
 # --- H without the hyperspace bonus -------------------------------------------
 e2e_wait_paused "the frame after H"
+locate_ship "after H"
 cp "$E2E_STILL" "$shots/after-h.ppm"
-locate_ship "$shots/after-h.ppm"
 e2e_check "H without the bonus leaves the ship at (320,240)" test "$E2E_BOX" = "320 240"
 e2e_check "H in play does not open the high-score table" eval '! e2e_table_shown'
 
@@ -36,13 +39,13 @@ e2e_check "H in play does not open the high-score table" eval '! e2e_table_shown
 # left its start place; the step that lets it go freezes the ship for the look.
 start_left() {
     e2e_object_pixels "$E2E_STILL" "$start_place"
-    ((E2E_N <= ship_pixels / 4))
+    ((E2E_N <= ship_pixels / 4)) && ship_seen
 }
 e2e_step keydown --delay 0 Up
 e2e_step_until 40 "Up held until the ship has left its start place" start_left
 e2e_step keyup --delay 0 Up
+locate_ship "after Up"
 cp "$E2E_STILL" "$shots/after-up.ppm"
-locate_ship "$shots/after-up.ppm"
 read -r x y <<<"$E2E_BOX"
 e2e_check "Up moved the ship up the screen (now at y $y)" test "$y" -le 220
 e2e_check "straight up: the ship kept its column (x $x)" test "$x" -eq 320
@@ -53,9 +56,9 @@ e2e_check "the ship does not move while paused" eval '! e2e_screen_changes 0.5'
 
 # Without friction the ship drifts on after the key is released.
 e2e_step
+locate_ship "drifting"
 cp "$E2E_STILL" "$shots/drift.ppm"
-locate_ship "$shots/drift.ppm"
-read -r x2 y2 <<<"$E2E_BOX"
+read -r _ y2 <<<"$E2E_BOX"
 e2e_check "after the release it drifts on (from y $y to y $y2)" test "$y2" -ne "$y"
 
 e2e_key p q

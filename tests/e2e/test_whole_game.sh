@@ -87,17 +87,17 @@ find_ship_y() {
     read -r _ ship_y <<<"$E2E_BOX"
 }
 bring_ship_to_rest() {
-    local steps_left=60 still_steps=0 unseen_wait=0.01 y0
+    local steps_left=60 still_steps=0 unseen=0 y0
     find_ship_y
     while ((still_steps < 2)); do
         ((steps_left > 0)) || e2e_fail "the ship did not come to rest"
         steps_left=$((steps_left - 1))
         y0=$ship_y
-        e2e_step sleep "$unseen_wait"
+        e2e_step sleep "${E2E_STEP_WAITS[unseen % 2]}"
         find_ship_y
         if [[ -z "$y0" || -z "$ship_y" ]]; then
             # After a hit the ship shows every other frame only: vary the step.
-            [[ $unseen_wait == 0.01 ]] && unseen_wait=0.045 || unseen_wait=0.01
+            unseen=$((unseen + 1))
             continue
         fi
         if ((ship_y == y0)); then
