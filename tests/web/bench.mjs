@@ -17,8 +17,9 @@ const playSeconds = 15;
 const outputs = ['quarvex.html', 'quarvex.js', 'quarvex.wasm', 'quarvex.data'];
 
 // Runs in the page from its first script on. The menu is the first picture
-// the game draws, a whole screen of it: it is there once a grid of points
-// across the canvas is all lit. A frame is what the game draws on the canvas
+// the game draws, a whole screen of it in one go: it is there once a grid
+// of points across the canvas is lit (nearly all: the art may have a black
+// spot), where the empty canvas has none. A frame is what the game draws on the canvas
 // between two of its waits: its first drawing call after the page had its
 // thread back is noted (the note is cleared when the game's task ends).
 function watchPage() {
@@ -33,7 +34,7 @@ function watchPage() {
         const at = (y * 640 + x) * 4;
         return pixels[at] + pixels[at + 1] + pixels[at + 2] > 0;
       }).length;
-      if (lit === points.length) {
+      if (lit >= 0.9 * points.length) {
         window.menuDrawnAt = performance.now();
         return;
       }
