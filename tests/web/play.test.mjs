@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import {
-  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, audioStarts, audioState,
+  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, audioStarts, audioStops, audioState,
   readGameFile, writePlayerFile, storedInBrowser,
 } from './lib/game.mjs';
 import { readBmp, differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
@@ -252,8 +252,15 @@ step('the arrows turn and thrust the ship', async () => {
 
 step('P pauses once however long it is held, and P again resumes', async () => {
   const musicBefore = count(await startedSounds(), 'gamemusic');
+  const stoppedBefore = count(namesOf(await audioStops(page), lengths), 'gamemusic');
   await holdWithRepeats('KeyP', 5);
-  await browserFrames(page, 10);
+  // The music stops as the game takes the pause.
+  const deadline = Date.now() + 30000;
+  while (count(namesOf(await audioStops(page), lengths), 'gamemusic') === stoppedBefore) {
+    if (Date.now() > deadline) throw new Error('P did not pause the music');
+    await browserFrames(page, 1);
+  }
+  await browserFrames(page, 2);
   const paused = await readCanvas(page);
   await browserFrames(page, 30);
   const later = await readCanvas(page);

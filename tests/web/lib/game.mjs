@@ -16,14 +16,19 @@ export async function launchBrowser() {
   });
 }
 
-// Every start of a Web Audio source, with the length of what it plays, kept
-// in the page for the test to read.
+// Every start and stop of a Web Audio source, as the length of what it
+// plays, kept in the page for the test to read.
 function recordAudioStarts() {
   window.audioStarts = [];
-  const start = AudioBufferSourceNode.prototype.start;
+  window.audioStops = [];
+  const { start, stop } = AudioBufferSourceNode.prototype;
   AudioBufferSourceNode.prototype.start = function (...args) {
     window.audioStarts.push(this.buffer ? this.buffer.duration : 0);
     return start.apply(this, args);
+  };
+  AudioBufferSourceNode.prototype.stop = function (...args) {
+    window.audioStops.push(this.buffer ? this.buffer.duration : 0);
+    return stop.apply(this, args);
   };
 }
 
@@ -99,6 +104,10 @@ export async function browserFrames(page, frames) {
 
 export async function audioStarts(page) {
   return inPage(page, () => window.audioStarts.slice());
+}
+
+export async function audioStops(page) {
+  return inPage(page, () => window.audioStops.slice());
 }
 
 export async function audioState(page) {
