@@ -86,6 +86,10 @@ e2e_cleanup() {
         kill -9 "$E2E_GAME_PID" 2>/dev/null
         wait "$E2E_GAME_PID" 2>/dev/null
     fi
+    if [[ -n "$E2E_WM_PID" ]]; then
+        kill "$E2E_WM_PID" 2>/dev/null
+        wait "$E2E_WM_PID" 2>/dev/null
+    fi
     if [[ -n "$E2E_XVFB_PID" ]] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
         kill "$E2E_XVFB_PID" 2>/dev/null
         wait "$E2E_XVFB_PID" 2>/dev/null
@@ -107,7 +111,7 @@ e2e_begin() {
     E2E_START_MS=$(e2e_now_ms)
     [[ -n "$built" && -x "$built" ]] || { echo "usage: $0 <path to quarvex>" >&2; exit 2; }
     local tool
-    for tool in Xvfb xdotool import compare xwd perl "$E2E_CONVERT"; do
+    for tool in Xvfb xdotool xwininfo import compare xwd perl "$E2E_CONVERT"; do
         command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
     done
     [[ -r "$E2E_FAKETIME_LIB" ]] || { echo "missing $E2E_FAKETIME_LIB (libfaketime)" >&2; exit 2; }
@@ -159,6 +163,27 @@ e2e_start_xvfb() {
     done
     export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
     e2e_log "Xvfb on $DISPLAY"
+    e2e_start_window_manager
+}
+
+# A window manager when the run asks for one (E2E_WINDOW_MANAGER=openbox):
+# SDL2 makes a window full screen only through one.
+E2E_WM_PID=""
+e2e_start_window_manager() {
+    [[ -n "${E2E_WINDOW_MANAGER:-}" ]] || return 0
+    local tool
+    for tool in "$E2E_WINDOW_MANAGER" xprop; do
+        command -v "$tool" >/dev/null || e2e_fail "missing tool: $tool"
+    done
+    "$E2E_WINDOW_MANAGER" >"$E2E_TMP/wm.log" 2>&1 &
+    E2E_WM_PID=$!
+    e2e_wait_until 20 "$E2E_WINDOW_MANAGER manages the screen" e2e_window_manager_running
+}
+
+# A window manager of today names itself on the root window once it runs.
+e2e_window_manager_running() {
+    kill -0 "$E2E_WM_PID" 2>/dev/null || e2e_fail "$E2E_WINDOW_MANAGER ended: $(cat "$E2E_TMP/wm.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Starts the game in the background with a fixed clock. Extra arguments are
@@ -209,17 +234,53 @@ e2e_wait_until() { # timeout_s description command...
 
 e2e_find_window() {
     E2E_WID=$(xdotool search --onlyvisible --name '^Quarvex$' 2>/dev/null | head -n 1)
-    [[ -n "$E2E_WID" ]]
+    [[ -n "$E2E_WID" ]] && e2e_window_origin
+}
+
+# Where the window's picture stands on the X screen: classic SDL 1.2 leaves
+# a new window at the corner, sdl12-compat centres it, a window manager puts
+# it where it likes.
+E2E_WIN_X=0
+E2E_WIN_Y=0
+e2e_window_origin() {
+    local info
+    info=$(xwininfo -id "$E2E_WID" 2>/dev/null) || return 1
+    E2E_WIN_X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    E2E_WIN_Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    [[ "$E2E_WIN_X" =~ ^-?[0-9]+$ && "$E2E_WIN_Y" =~ ^-?[0-9]+$ ]]
+}
+
+# Which SDL 1.2 the game runs on: sdl12-compat's file carries its own
+# version, 1.2.50 and on, classic's is libSDL-1.2.so.0.11. A run meant for
+# one (E2E_SDL=classic or compat) fails on the other. Classic SDL centres the
+# 640x480 picture unscaled on a black full screen, SDL2 scales it to fill
+# the screen (both are 4:3): E2E_FULLSCREEN is "x y w h" of the picture there.
+E2E_LOADED_SDL=""
+E2E_FULLSCREEN=()
+e2e_loaded_sdl() {
+    local maps
+    maps=$(cat "/proc/$E2E_GAME_PID/maps") || e2e_fail "cannot read the game's memory map"
+    if grep -q '/libSDL-1\.2\.so\.1\.2\.' <<<"$maps"; then E2E_LOADED_SDL=compat; else E2E_LOADED_SDL=classic; fi
+    [[ -z "${E2E_SDL:-}" || "$E2E_SDL" == "$E2E_LOADED_SDL" ]] ||
+        e2e_fail "the game runs on the $E2E_LOADED_SDL SDL 1.2, not on $E2E_SDL"
+    if [[ $E2E_LOADED_SDL == compat ]]; then
+        E2E_FULLSCREEN=(0 0 "$E2E_ROOT_W" "$E2E_ROOT_H")
+    else
+        E2E_FULLSCREEN=("$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y" 640 480)
+    fi
+    e2e_log "the game runs on the $E2E_LOADED_SDL SDL 1.2, its window at ($E2E_WIN_X,$E2E_WIN_Y)"
 }
 
 # Waits for the window captioned "Quarvex" and gives it the keyboard focus
-# (there is no window manager to do it).
+# (without a window manager, nothing else does).
 e2e_wait_window() {
     e2e_wait_until 20 'the window captioned "Quarvex"' e2e_find_window
+    e2e_loaded_sdl
     e2e_focus
 }
 
 e2e_focus() {
+    e2e_window_origin || e2e_fail "cannot tell where window $E2E_WID stands"
     # No --sync on the move: xdotool waits 15 s for a pointer already there.
     xdotool mousemove --window "$E2E_WID" 320 240 >/dev/null 2>&1
     xdotool windowfocus --sync "$E2E_WID" >/dev/null 2>&1 || e2e_fail "cannot focus window $E2E_WID"
@@ -237,11 +298,19 @@ e2e_keyup() { xdotool keyup "$1" || e2e_fail "xdotool keyup $1"; }
 # that shows for a second or two (the level splash) can be missed.
 
 # Screenshot of the game's 640x480 picture. Arguments: output file, and the
-# picture's place on the X screen (0 0 in a window, centred in full screen).
-e2e_shot() { # out.ppm [x y]
-    local out=$1 x=${2:-0} y=${3:-0}
-    import -silent -window root -crop "640x480+${x}+${y}" +repage -depth 8 "$out" ||
-        e2e_fail "screenshot failed"
+# picture's place on the X screen (the window's unless given) and its size
+# there: a picture scaled to fill a full screen is sampled back to 640x480.
+e2e_shot() { # out.ppm [x y [w h]]
+    # A window back from full screen may still be on its way to its place.
+    if (($# < 3)) && [[ -n "$E2E_WID" ]]; then e2e_window_origin || true; fi
+    local out=$1 x=${2:-$E2E_WIN_X} y=${3:-$E2E_WIN_Y} w=${4:-640} h=${5:-480}
+    if ((w == 640 && h == 480)); then
+        import -silent -window root -crop "640x480+${x}+${y}" +repage -depth 8 "$out" ||
+            e2e_fail "screenshot failed"
+    else
+        import -silent -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 ppm:- |
+            "$E2E_CONVERT" ppm:- -sample 640x480 "$out" || e2e_fail "screenshot failed"
+    fi
 }
 
 # Screenshot of the whole X screen.
@@ -384,9 +453,9 @@ e2e_find_ship() { # screenshot geometry
 
 # True when the screen (at the given place) shows the menu image.
 E2E_MENU_TOLERANCE=200
-e2e_menu_shown() { # [x y]
+e2e_menu_shown() { # [x y [w h]]
     local shot=$E2E_TMP/shots/poll.ppm
-    e2e_shot "$shot" "${1:-0}" "${2:-0}"
+    e2e_shot "$shot" "$@"
     e2e_diff_count "$shot" "$E2E_MENU_REF"
     ((E2E_N <= E2E_MENU_TOLERANCE))
 }
@@ -395,9 +464,9 @@ e2e_menu_shown() { # [x y]
 # Each takes its screenshot into $E2E_TMP/shots/<name>.ppm for later checks.
 
 # The high-score table: the cyan title "Quarvex High Scores" at (130,0).
-e2e_table_shown() { # [x y]
+e2e_table_shown() { # [x y [w h]]
     local shot=$E2E_TMP/shots/table.ppm
-    e2e_shot "$shot" "${1:-0}" "${2:-0}"
+    e2e_shot "$shot" "$@"
     e2e_count_colour "$shot" 380x40+130+0 "$E2E_CYAN"
     ((E2E_N >= 150))
 }
@@ -410,9 +479,9 @@ e2e_is_splash() { # image
 }
 
 # Play: the health text at (0,0) and the score text at (490,0) in white.
-e2e_hud_shown() { # [x y]
+e2e_hud_shown() { # [x y [w h]]
     local shot=$E2E_TMP/shots/play.ppm
-    e2e_shot "$shot" "${1:-0}" "${2:-0}"
+    e2e_shot "$shot" "$@"
     e2e_colour_excess "$shot" 150x22+0+0 "$E2E_WHITE"
     local health=$E2E_N
     e2e_colour_excess "$shot" 150x22+490+0 "$E2E_WHITE"
@@ -422,10 +491,10 @@ e2e_hud_shown() { # [x y]
 # True when two screenshots some time apart differ. Either answer says only
 # what happened in that while: poll for a change with e2e_wait_until, and ask
 # whether the screen holds still only once it has been seen to settle.
-e2e_screen_changes() { # seconds [x y]
-    e2e_shot "$E2E_TMP/shots/change-a.ppm" "${2:-0}" "${3:-0}"
+e2e_screen_changes() { # seconds [x y [w h]]
+    e2e_shot "$E2E_TMP/shots/change-a.ppm" "${@:2}"
     sleep "$1"
-    e2e_shot "$E2E_TMP/shots/change-b.ppm" "${2:-0}" "${3:-0}"
+    e2e_shot "$E2E_TMP/shots/change-b.ppm" "${@:2}"
     e2e_diff_count "$E2E_TMP/shots/change-a.ppm" "$E2E_TMP/shots/change-b.ppm" 0
     ((E2E_N > 0))
 }
@@ -474,9 +543,10 @@ e2e_record_stop() {
     e2e_log "recorded ${#E2E_FRAMES[@]} screenshots"
 }
 
-# The game's picture in a recorded screenshot (a window at the corner).
+# The game's picture in a recorded screenshot (in the window).
 e2e_recorded_frame() { # recorded.xwd out.ppm
-    "$E2E_CONVERT" "xwd:$1" -crop 640x480+0+0 +repage -depth 8 "$2" || e2e_fail "cannot read $1"
+    "$E2E_CONVERT" "xwd:$1" -crop "640x480+${E2E_WIN_X}+${E2E_WIN_Y}" +repage -depth 8 "$2" ||
+        e2e_fail "cannot read $1"
 }
 
 # --- pausing and stepping play ------------------------------------------------
@@ -487,7 +557,7 @@ E2E_STILL_SECONDS=0.3
 E2E_STILL=""
 
 # True when the screen holds still; its picture is kept as $E2E_STILL.
-e2e_screen_still() { # [x y]
+e2e_screen_still() { # [x y [w h]]
     e2e_screen_changes "$E2E_STILL_SECONDS" "$@" && return 1
     E2E_STILL=$E2E_TMP/shots/still.ppm
     cp "$E2E_TMP/shots/change-b.ppm" "$E2E_STILL"
@@ -528,16 +598,14 @@ e2e_resume() {
 # after each key unless told --delay 0), so that they reach the game in the
 # frame it resumes in: "keydown --delay 0 Up" thrusts from that frame on,
 # "key --delay 0 space" fires once. SDL takes a key released and pressed
-# again within 2 ms for auto-repeat and drops both: with no action, P waits
-# a little.
+# again within 2 ms for auto-repeat and drops both (SDL2, under sdl12-compat,
+# even with other keys between): the second P waits a little.
 E2E_STEPS=0
 e2e_step() { # [xdotool actions...]
     E2E_STEPS=$((E2E_STEPS + 1))
-    local actions=("$@")
-    ((${#actions[@]} > 0)) || actions=(sleep 0.01)
     local before=$E2E_TMP/shots/before-step.ppm
     cp "$E2E_STILL" "$before"
-    xdotool key --delay 0 p "${actions[@]}" key --delay 0 p || e2e_fail "xdotool: a step with $*"
+    xdotool key --delay 0 p "$@" sleep 0.01 key --delay 0 p || e2e_fail "xdotool: a step with $*"
     e2e_wait_until 20 "step $E2E_STEPS${1:+ ($*)}: paused again" e2e_still_after "$before"
 }
 

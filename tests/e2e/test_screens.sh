@@ -38,21 +38,24 @@ e2e_wait_until 20 "another key returns to the menu" e2e_menu_shown
 
 # --- full screen --------------------------------------------------------------
 e2e_key f
-e2e_wait_until 20 "F: the menu centred on the full screen" \
-    e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
-e2e_root_shot "$shots/fullscreen.ppm"
-e2e_count_colour "$shots/fullscreen.ppm" "${E2E_ROOT_W}x${E2E_FULLSCREEN_Y}+0+0" 'rgb(0,0,0)' 1%
-e2e_check "F: black around the picture, no window left at the corner" \
-    test "$E2E_N" -eq $((E2E_ROOT_W * E2E_FULLSCREEN_Y))
+e2e_wait_until 20 "F: the menu on the full screen" \
+    e2e_menu_shown "${E2E_FULLSCREEN[@]}"
+# A picture that does not fill the screen stands alone on black.
+if ((E2E_FULLSCREEN[1] > 0)); then
+    e2e_root_shot "$shots/fullscreen.ppm"
+    e2e_count_colour "$shots/fullscreen.ppm" "${E2E_ROOT_W}x${E2E_FULLSCREEN[1]}+0+0" 'rgb(0,0,0)' 1%
+    e2e_check "F: black around the picture, no window left at the corner" \
+        test "$E2E_N" -eq $((E2E_ROOT_W * E2E_FULLSCREEN[1]))
+fi
 e2e_key h
 e2e_wait_until 20 "the game answers keys in full screen (H shows the table)" \
-    e2e_table_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+    e2e_table_shown "${E2E_FULLSCREEN[@]}"
 e2e_key Escape
 e2e_wait_until 20 "back to the menu in full screen" \
-    e2e_menu_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+    e2e_menu_shown "${E2E_FULLSCREEN[@]}"
 e2e_key f
 e2e_focus
-e2e_wait_until 20 "F again: the menu in the window at the corner" e2e_menu_shown
+e2e_wait_until 20 "F again: the menu in the window" e2e_menu_shown
 
 # --- play ---------------------------------------------------------------------
 # P at once: the aliens wait while the start of play is looked at.
@@ -68,9 +71,9 @@ e2e_wait_until 20 "the screen changes while the game runs" e2e_screen_changes 0.
 # Full screen in play: the game goes on drawing on the new screen.
 e2e_key f
 e2e_wait_until 20 "F in play: the HUD on the full screen" \
-    e2e_hud_shown "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+    e2e_hud_shown "${E2E_FULLSCREEN[@]}"
 e2e_wait_until 20 "the game runs on in full screen" \
-    e2e_screen_changes 0.5 "$E2E_FULLSCREEN_X" "$E2E_FULLSCREEN_Y"
+    e2e_screen_changes 0.5 "${E2E_FULLSCREEN[@]}"
 e2e_key f
 e2e_focus
 e2e_wait_until 20 "F again: the HUD in the window" e2e_hud_shown
