@@ -69,9 +69,18 @@ contact-sheet: build
 	cmake --build $(BUILD) --target contactsheet
 	./$(BUILD)/tools/contactsheet $(BUILD)/data $(BUILD)/contact-sheet.png
 
-# Times a play frame with every slot of the field taken, on the game's data.
+# Times a play frame with every slot of the field taken, on the game's data,
+# and a flip in the window and in full screen; on SDL's dummy driver and in
+# Xvfb, with classic SDL 1.2 and again with sdl12-compat first in the loader
+# path. Each run ends on one line of its CPU figures.
+SDL12_COMPAT_DIR := /usr/lib/$(shell dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)/sdl12-compat
+ON_COMPAT := LD_LIBRARY_PATH=$(SDL12_COMPAT_DIR)$${LD_LIBRARY_PATH:+:$$LD_LIBRARY_PATH}
+IN_XVFB := sh tests/bench/inXvfb.sh
 bench: build
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(BUILD)/tests/bench_frame
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(ON_COMPAT) ./$(BUILD)/tests/bench_frame
+	SDL_AUDIODRIVER=dummy $(IN_XVFB) ./$(BUILD)/tests/bench_frame
+	SDL_AUDIODRIVER=dummy $(IN_XVFB) env $(ON_COMPAT) ./$(BUILD)/tests/bench_frame
 
 # The random player's game for SOAK_FRAMES frames under ASan and UBSan: fails
 # on any memory error or leak, or when the peak resident memory grows by more
