@@ -1,5 +1,6 @@
 #include "support/sdlTestEnvironment.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,17 @@ std::string readFile(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files.push_back(std::filesystem::relative(entry.path(), root));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 Uint32 pixelAt(SDL_Surface* surface, int x, int y) {

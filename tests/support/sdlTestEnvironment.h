@@ -1,7 +1,9 @@
 #pragma once
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 // Brings up the real SDL with whatever drivers the environment names (ctest
 // sets the dummy ones), opens the 640x480 screen the game uses, stores it in
@@ -18,6 +20,8 @@ std::string makeScratchDir(const std::string& name);
 // Writes `content` to `path`, creating parent directories.
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
+// Every regular file under `root`, as paths relative to it, sorted.
+std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& root);
 
 // Colour of pixel (x, y) of a 32-bit surface as 0xRRGGBB.
 Uint32 pixelAt(SDL_Surface* surface, int x, int y);

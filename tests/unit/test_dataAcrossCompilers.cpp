@@ -19,21 +19,6 @@ namespace {
 const fs::path builtData = fs::path(QUARVEX_BUILD_DIR) / "data";
 const std::string fontFile = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::vector<fs::path> filesUnder(const fs::path& root) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root));
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(DataAcrossCompilers, TheOtherCompilersGeneratorWritesTheBuildsBytes) {
     const fs::path out = fs::path(makeScratchDir("datagen-othercompiler")) / "data";
     const std::string command = std::string("'") + QUARVEX_OTHER_DATAGEN + "' '" + QUARVEX_SOURCE_DIR + "/data' '" +
@@ -43,7 +28,7 @@ TEST(DataAcrossCompilers, TheOtherCompilersGeneratorWritesTheBuildsBytes) {
     ASSERT_GE(files.size(), 280u) << "every frame of the nine sets, and more";
     int differing = 0;
     for (const fs::path& file : files) {
-        const bool same = contentOf(out / file) == contentOf(builtData / file);
+        const bool same = readFile(out / file) == readFile(builtData / file);
         EXPECT_TRUE(same) << file << " differs from the build's copy";
         differing += !same;
     }

@@ -22,22 +22,6 @@ const std::string buildDir = QUARVEX_BUILD_DIR;
 const std::string generator = buildDir + "/tools/datagen";
 const std::string fontFile = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
 
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// Every regular file under `root`, as paths relative to it.
-std::vector<fs::path> filesUnder(const fs::path& root) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root));
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The data goes to `outDir`/data and the icons to `outDir`/icons, as in the build tree.
 void runGenerator(const std::string& outDir) {
     const std::string command = "'" + generator + "' '" + QUARVEX_SOURCE_DIR + "/data' '" + outDir + "/data' '" +
@@ -70,9 +54,9 @@ TEST(DataGenerator, TwoRunsWriteTheSameBytesAsTheBuild) {
     ASSERT_GE(files.size(), 287u) << "every frame of the nine sets, the seven icons, and more";
     EXPECT_EQ(filesUnder(second), files);
     for (const fs::path& file : files) {
-        const std::string bytes = contentOf(fs::path(first) / file);
-        EXPECT_EQ(contentOf(fs::path(second) / file), bytes) << file << " differs between runs";
-        EXPECT_EQ(contentOf(fs::path(buildDir) / file), bytes) << file << " differs from the build's copy";
+        const std::string bytes = readFile(fs::path(first) / file);
+        EXPECT_EQ(readFile(fs::path(second) / file), bytes) << file << " differs between runs";
+        EXPECT_EQ(readFile(fs::path(buildDir) / file), bytes) << file << " differs from the build's copy";
     }
 }
 
@@ -118,7 +102,7 @@ TEST(DataGenerator, BuildLaysOutEveryFileTheGameLoads) {
                                  "alienbullet", "healthbonus", "shootbonus", "hyperbonus"};
     for (const char* kind : kinds) EXPECT_TRUE(fs::is_regular_file(data / "sprites" / kind / "info")) << kind;
     // The font is the game's own copy of Bitstream Vera, with its licence beside it.
-    EXPECT_EQ(contentOf(data / "VeraBI.ttf"), contentOf(fontFile));
-    EXPECT_NE(contentOf(data / "VeraBI-COPYRIGHT.txt").find("Bitstream"), std::string::npos);
+    EXPECT_EQ(readFile(data / "VeraBI.ttf"), readFile(fontFile));
+    EXPECT_NE(readFile(data / "VeraBI-COPYRIGHT.txt").find("Bitstream"), std::string::npos);
 }
 }  // namespace
