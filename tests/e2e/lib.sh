@@ -186,14 +186,19 @@ e2e_window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# Starts the game in the background with a fixed clock. Extra arguments are
-# environment settings for the SDL drivers, e.g. SDL_AUDIODRIVER=disk.
-e2e_launch() {
+# A new run of the game: its own output files, no status or window yet.
+e2e_new_run() {
     E2E_RUNS=$((E2E_RUNS + 1))
     E2E_OUT=$E2E_TMP/stdout.$E2E_RUNS
     E2E_ERR=$E2E_TMP/stderr.$E2E_RUNS
     E2E_GAME_STATUS=""
     E2E_WID=""
+}
+
+# Starts the game in the background with a fixed clock. Extra arguments are
+# environment settings for the SDL drivers, e.g. SDL_AUDIODRIVER=disk.
+e2e_launch() {
+    e2e_new_run
     (
         cd "$E2E_RUN_DIR" &&
             exec env SDL_AUDIODRIVER=dummy "$@" "${E2E_FAKETIME_ENV[@]}" \

@@ -153,11 +153,7 @@ e2e_start_xvfb
 
 # No libfaketime: the loader does not preload it into a setgid program.
 launch_as_player() {
-    E2E_RUNS=$((E2E_RUNS + 1))
-    E2E_OUT=$E2E_TMP/stdout.$E2E_RUNS
-    E2E_ERR=$E2E_TMP/stderr.$E2E_RUNS
-    E2E_GAME_STATUS=""
-    E2E_WID=""
+    e2e_new_run
     (
         cd "$E2E_TMP/cwd" &&
             exec setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups \
