@@ -381,3 +381,9 @@ std::vector<std::string> runReplay(const ReplayScript& script) {
     }
     return lines;
 }
+
+std::string goldenText(const std::vector<std::string>& frameLines) {
+    std::string text = std::string("# ") + replayColumns + "\n";
+    for (const std::string& line : frameLines) text += line + "\n";
+    return text;
+}

@@ -159,3 +159,7 @@ private:
 // Runs a script on the pinned sprite sets and returns one describeFrame line
 // per frame played; stops early when the game leaves play (game over).
 std::vector<std::string> runReplay(const ReplayScript& script);
+
+// A replay's frame lines as its expected file holds them, under a header
+// line naming the columns.
+std::string goldenText(const std::vector<std::string>& frameLines);

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,16 +16,12 @@
 
 // Golden replays: each script in tests/replays plays the whole game
 // headless, and every frame's line must match the expected file beside it.
-// `make goldens` rewrites the expected files (QUARVEX_REWRITE_GOLDENS=1)
-// after an intended change of the rules; the diff then shows what changed.
+// `make goldens` rewrites the expected files (rewrite_goldens, which ctest
+// never runs) after an intended change of the rules; the diff then shows
+// what changed.
 
 namespace {
 const std::string replayDir = std::string(QUARVEX_SOURCE_DIR) + "/tests/replays/";
-
-bool rewritingGoldens() {
-    const char* value = std::getenv("QUARVEX_REWRITE_GOLDENS");
-    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -104,10 +101,16 @@ const Golden goldens[] = {
      }},
 };
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text = std::string("# ") + replayColumns + "\n";
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+// A script without an entry above would be rewritten by `make goldens` and
+// never played by the test.
+TEST(ReplayGoldens, EveryScriptIsPlayedHere) {
+    std::set<std::string> known;
+    for (const Golden& golden : goldens) known.insert(golden.name);
+    for (const auto& entry : std::filesystem::directory_iterator(replayDir)) {
+        if (entry.path().extension() == ".script") {
+            EXPECT_EQ(known.count(entry.path().stem().string()), 1u) << entry.path();
+        }
+    }
 }
 
 TEST(ReplayGoldens, EveryFrameMatchesTheExpectedFile) {
@@ -121,10 +124,6 @@ TEST(ReplayGoldens, EveryFrameMatchesTheExpectedFile) {
         for (const std::string& line : actual) frames.push_back(parseFrame(line));
         EXPECT_TRUE(golden.holds(frames)) << "the replay no longer shows: " << golden.shows;
 
-        if (rewritingGoldens()) {
-            writeFile(base + ".expected", joined(actual));
-            continue;
-        }
         const std::vector<std::string> expected = linesOf(readFile(base + ".expected"));
         ASSERT_FALSE(expected.empty()) << base << ".expected is missing; `make goldens` writes it";
         for (size_t i = 0; i < std::min(actual.size(), expected.size()); ++i) {
