@@ -18,8 +18,18 @@
 
 namespace {
 
-constexpr const char* settingNames[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION",
-                                        "SDL12COMPAT_SCALE_METHOD", "SDL12COMPAT_NO_QUIT_VIDEO"};
+// Each setting the game makes, with the value it chooses: software drawing
+// without an OpenGL window surface, sharp scaling, the window left to the
+// process end.
+const struct {
+    const char* name;
+    const char* value;
+} gameSettings[] = {
+    {"SDL_RENDER_DRIVER", "software"},
+    {"SDL_FRAMEBUFFER_ACCELERATION", "0"},
+    {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+    {"SDL12COMPAT_NO_QUIT_VIDEO", "1"},
+};
 
 // sdl12-compat reports 1.2.50 and later; classic SDL 1.2 ended at 1.2.15.
 constexpr int firstCompatPatch = 50;
@@ -97,15 +107,15 @@ protected:
 
 }  // namespace
 
-TEST(SdlSettings, PlayersOwnSettingStays) {
-    for (const char* name : settingNames) {
-        setenv(name, "the player's", 1);
+TEST(SdlSettings, TheGamesValueUnlessThePlayerSetOne) {
+    for (const auto& setting : gameSettings) {
+        setenv(setting.name, "the player's", 1);
         startPlatform();
-        EXPECT_STREQ(getenv(name), "the player's") << name;
-        unsetenv(name);
+        EXPECT_STREQ(getenv(setting.name), "the player's") << setting.name;
+        unsetenv(setting.name);
         startPlatform();
-        ASSERT_NE(getenv(name), nullptr) << name;
-        EXPECT_STRNE(getenv(name), "") << name;
+        ASSERT_NE(getenv(setting.name), nullptr) << setting.name;
+        EXPECT_STREQ(getenv(setting.name), setting.value) << setting.name;
     }
 }
 
