@@ -3,12 +3,16 @@
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "assets/SpriteSet.h"
+#include "assets/progdir.h"
 #include "assets/resources.h"
 #include "game/levelTable.h"
 #include "game/mainLoop.h"
@@ -62,6 +66,100 @@ bool screenShows(SDL_Surface* image, int x, int y, int w, int h) {
     SDL_FreeSurface(expected);
     return same;
 }
+
+// Which track the mixer plays, from what it mixes: a track change starts the
+// new track from its beginning, so the buffers mixed after it hold that
+// track's opening, scaled by the music volume. The mixer's post-mix hook sees
+// every buffer; the openings are the tracks decoded as chunks, in the
+// mixer's format. The stretch looked for starts a little into the track:
+// the mixer may lead a restarted track in with a moment of where it stopped.
+class MusicTap {
+public:
+    MusicTap() {
+        Mix_SetPostMix(&MusicTap::collect, this);
+        for (const char* name : trackNames) openings.push_back(openingOf(name));
+    }
+    ~MusicTap() { Mix_SetPostMix(nullptr, nullptr); }
+
+    // Marks where the next change starts in the buffers.
+    size_t mark() {
+        std::lock_guard<std::mutex> lock(guard);
+        return buffers.size();
+    }
+
+    // The track whose opening the buffers mixed since `from` hold, once the
+    // mixer has mixed a few more; "" when neither track's.
+    std::string startedSince(size_t from) {
+        const size_t until = mark() + buffersAfter;
+        const Uint32 deadline = SDL_GetTicks() + waitMs;
+        while (mark() < until && SDL_GetTicks() < deadline) SDL_Delay(pollMs);
+        std::vector<double> mixed;
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            for (size_t b = from; b < buffers.size(); ++b) mixed.insert(mixed.end(), buffers[b].begin(), buffers[b].end());
+        }
+        for (size_t t = 0; t < openings.size(); ++t) {
+            if (bestMatch(mixed, openings[t]) > sameShape) return trackNames[t];
+        }
+        return "";
+    }
+
+private:
+    static constexpr const char* trackNames[] = {"menumusic", "gamemusic"};
+    static constexpr Uint32 waitMs = 10000;
+    static constexpr Uint32 pollMs = 10;
+    static constexpr size_t buffersAfter = 6;
+    static constexpr size_t stretchStart = 8192, stretchLength = 2048;  // samples
+    // The same waveform scaled; unrelated ones stay far below this.
+    static constexpr double sameShape = 0.95;
+
+    static void collect(void* tap, Uint8* stream, int length) {
+        auto* self = static_cast<MusicTap*>(tap);
+        std::lock_guard<std::mutex> lock(self->guard);
+        self->buffers.push_back(samplesOf(stream, length));
+    }
+
+    // The game mixes 16-bit big-endian samples.
+    static std::vector<double> samplesOf(const Uint8* bytes, int length) {
+        std::vector<double> samples(length / 2);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<Sint16>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+        }
+        return samples;
+    }
+
+    static std::vector<double> openingOf(const char* name) {
+        const std::string path = resolvePath(std::string("progdir:data/sounds/") + name + ".ogg");
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+        EXPECT_NE(chunk, nullptr) << path << ": " << Mix_GetError();
+        if (chunk == nullptr) return {};
+        const std::vector<double> samples = samplesOf(chunk->abuf, static_cast<int>(chunk->alen));
+        Mix_FreeChunk(chunk);
+        EXPECT_GE(samples.size(), stretchStart + stretchLength) << path;
+        if (samples.size() < stretchStart + stretchLength) return {};
+        return {samples.begin() + stretchStart, samples.begin() + stretchStart + stretchLength};
+    }
+
+    // The highest cosine of the stretch with the mix at any stereo frame.
+    static double bestMatch(const std::vector<double>& mix, const std::vector<double>& stretch) {
+        double best = 0.0;
+        double stretchEnergy = 0.0;
+        for (double v : stretch) stretchEnergy += v * v;
+        for (size_t at = 0; stretch.size() > 0 && at + stretch.size() <= mix.size(); at += 2) {
+            double dot = 0.0, energy = 0.0;
+            for (size_t i = 0; i < stretch.size(); ++i) {
+                dot += mix[at + i] * stretch[i];
+                energy += mix[at + i] * mix[at + i];
+            }
+            if (energy > 0 && stretchEnergy > 0) best = std::max(best, dot / std::sqrt(energy * stretchEnergy));
+        }
+        return best;
+    }
+
+    std::mutex guard;
+    std::vector<std::vector<double>> buffers;
+    std::vector<std::vector<double>> openings;
+};
 
 class MainLoopTest : public ::testing::Test {
 protected:
@@ -399,32 +497,40 @@ TEST_F(MainLoopTest, RunGameReturnsAfterQuitAndReleasesItsObjects) {
     setUpGame();
 }
 
-// With sound: the menu music plays at volume 32 from set-up, pause and
-// resume follow P, and every track change goes through the music calls.
+// With sound: the menu music plays at volume 32 from set-up, the game music
+// in play, pause and resume follow P, the menu music again after Q, and the
+// music fades as the game quits.
 TEST_F(MainLoopTest, MusicFollowsTheScreens) {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
     loadAudio();
     ASSERT_TRUE(soundEnabled);
     ASSERT_NE(menuMusic, nullptr);
+    MusicTap tap;
+    size_t from = tap.mark();
     restartGame();
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    EXPECT_EQ(tap.startedSince(from), "menumusic");
 
+    from = tap.mark();
     pushEvent(keyDown(SDLK_s));
     pass();
     ASSERT_EQ(gameState, Playing);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(tap.startedSince(from), "gamemusic");
     pushEvent(keyDown(SDLK_p));
     pass();
     EXPECT_EQ(Mix_PausedMusic(), 1);
     pushEvent(keyDown(SDLK_p));
     pass();
     EXPECT_EQ(Mix_PausedMusic(), 0);
+    from = tap.mark();
     pushEvent(keyDown(SDLK_q));
     pass();
     EXPECT_EQ(gameState, Menu);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    EXPECT_EQ(tap.startedSince(from), "menumusic");
 
     pushEvent(keyDown(SDLK_q));
     pass();
