@@ -1,10 +1,15 @@
 #include "support/sdlTestEnvironment.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "assets/progdir.h"
 #include "assets/resources.h"
@@ -28,11 +33,35 @@ void closeTestScreen() {
     screen = nullptr;
 }
 
+namespace {
+std::vector<std::string>& scratchDirsMade() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+pid_t scratchOwner = 0;
+
+// A forked child that exits runs its parent's exit actions: the directories
+// stay for the parent.
+void removeScratchDirs() {
+    if (getpid() != scratchOwner) return;
+    std::error_code ignored;
+    for (const std::string& dir : scratchDirsMade()) std::filesystem::remove_all(dir, ignored);
+}
+}  // namespace
+
 std::string makeScratchDir(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(QUARVEX_BUILD_DIR) / "scratch" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    const std::filesystem::path named = std::filesystem::path(QUARVEX_BUILD_DIR) / "scratch" / name;
+    std::filesystem::create_directories(named.parent_path());
+    std::string dir = named.string() + "-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) {
+        throw std::runtime_error("cannot make a scratch directory " + dir + ": " + std::strerror(errno));
+    }
+    if (scratchDirsMade().empty()) {
+        scratchOwner = getpid();
+        std::atexit(removeScratchDirs);
+    }
+    scratchDirsMade().push_back(dir);
+    return dir;
 }
 
 void writeFile(const std::string& path, const std::string& content) {

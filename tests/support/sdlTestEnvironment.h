@@ -14,7 +14,8 @@ SDL_Surface* openTestScreen();
 // Closes SDL again (tests that need a fresh start call openTestScreen after).
 void closeTestScreen();
 
-// A scratch directory under the build tree, emptied on creation.
+// A new, empty scratch directory under the build tree, its own to this call
+// (a test and its sdl12-compat twin may run at once), removed at exit.
 std::string makeScratchDir(const std::string& name);
 
 // Writes `content` to `path`, creating parent directories.

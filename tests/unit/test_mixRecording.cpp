@@ -281,8 +281,9 @@ TEST_P(MixRecordingOf, HoldsNoClipEveryEffectInPlaceAndBalancedWithTheMusic) {
     EXPECT_EQ(clipped, 0u) << "samples at full scale in " << mix.size();
 
     for (const auto& [effect, least] : game.leastEvents) {
+        const char* name = effect;  // C++17 lambdas cannot capture a structured binding
         const auto count = std::count_if(recording.events.begin(), recording.events.end(),
-                                         [&](const Event& e) { return std::strcmp(e.effect, effect) == 0; });
+                                         [name](const Event& e) { return std::strcmp(e.effect, name) == 0; });
         EXPECT_GE(count, least) << effect << ": the script no longer shows it";
     }
 
