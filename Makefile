@@ -1,11 +1,10 @@
 # Front door: `make play` and `make test` set up everything on a fresh Debian 12 machine.
 BUILD      := build
 SAN_BUILD  := build-sanitize
-FUZZ_BUILD := build-fuzz
 WEB_BUILD  := build-web
 # Seconds each fuzz target runs in `make fuzz`; e.g. `make fuzz FUZZ_SECONDS=60`.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := $(FUZZ_BUILD)/tests/fuzz/fuzz_highScores $(FUZZ_BUILD)/tests/fuzz/fuzz_spriteSet
+FUZZ_TARGETS := $(SAN_BUILD)/tests/fuzz/fuzz_highScores $(SAN_BUILD)/tests/fuzz/fuzz_spriteSet
 JOBS       := $(shell nproc)
 # Ninja where it is installed. Only a build directory configured afresh takes
 # it: an existing cache keeps the generator it was made with.
@@ -18,7 +17,7 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test build build-sanitize build-fuzz fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
+.PHONY: play test build build-sanitize fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
 
 # Only what building and running need, and only the game and its data: a
 # build/ configured here leaves the tests out (`make test` turns them on).
@@ -29,11 +28,10 @@ play:
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex
 	./$(BUILD)/quarvex
 
-test: build build-sanitize build-fuzz web $(WEB_TEST_MODULES)
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	cd $(SAN_BUILD) && ctest --output-on-failure -j$(JOBS)
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -j$(JOBS)
-	cd $(WEB_BUILD) && ctest --output-on-failure
+# Every test of the three builds, each build's run after the one before even
+# if it failed; ends on the list of tests that did not run, and why.
+test: build build-sanitize web $(WEB_TEST_MODULES)
+	./tools/run-tests.sh $(BUILD) $(SAN_BUILD) $(WEB_BUILD):1
 
 deps:
 	@./tools/install-deps.sh run build test web
@@ -42,26 +40,27 @@ build: deps
 	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	cmake --build $(BUILD) -j$(JOBS)
 
-build-sanitize: deps
-	cmake -S . -B $(SAN_BUILD) $(call generator,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_SANITIZE=ON
+# The library, the in-process tests and the libFuzzer targets (ctest runs a
+# short smoke of each) with clang, ASan and UBSan, asserts kept; on the data
+# build/ drew.
+build-sanitize: build
+	cmake -S . -B $(SAN_BUILD) $(call generator,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	  -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_SANITIZE=ON -DQUARVEX_DATA_FROM=$(CURDIR)/$(BUILD)
 	cmake --build $(SAN_BUILD) -j$(JOBS)
 
-# The libFuzzer targets alone, with clang; ctest there runs a short smoke of each.
-build-fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j$(JOBS)
-
-# Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-fuzz,
+# Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-sanitize,
 # printing its executions, exec/s and crashes; fails if one crashed.
 # Then 1000 SIGKILLs in the middle of score-file saves.
-fuzz: build-fuzz build
-	./tools/run-fuzz.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+fuzz: build-sanitize
+	./tools/run-fuzz.sh $(SAN_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 	./$(BUILD)/tests/test_killDuringSave 1000
 
 # Rewrites the expected files of the golden replays in tests/replays after an
-# intended change of the rules; review the diff before committing it.
+# intended change of the rules, then checks each still shows its point;
+# review the diff before committing it.
 goldens: build
-	cd $(BUILD) && QUARVEX_REWRITE_GOLDENS=1 ctest --output-on-failure -R '^test_replay$$'
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(BUILD)/tests/rewrite_goldens
+	cd $(BUILD) && ctest --output-on-failure -R '^test_replay$$'
 
 # Lays every frame of every sprite set, the icons and the two full-screen
 # images on one page, to judge the game's whole look at a glance.
@@ -114,4 +113,4 @@ bench-web: web $(WEB_TEST_MODULES)
 	node tests/web/bench.mjs $(WEB_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD)

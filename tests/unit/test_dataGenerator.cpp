@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const std::string buildDir = QUARVEX_BUILD_DIR;
-const std::string generator = buildDir + "/tools/datagen";
+const std::string generator = QUARVEX_DATAGEN;
 const std::string fontFile = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
 
 // The data goes to `outDir`/data and the icons to `outDir`/icons, as in the build tree.
