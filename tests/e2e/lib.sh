@@ -568,14 +568,18 @@ e2e_screen_still() { # [x y [w h]]
     cp "$E2E_TMP/shots/change-b.ppm" "$E2E_STILL"
 }
 
+# Where e2e_step looks at the picture: the window's place unless set (to
+# "${E2E_FULLSCREEN[@]}" for steps in full screen).
+E2E_STEP_AT=()
+
 # Still again, and no longer the given picture: play ran on since it was taken.
 e2e_still_after() { # earlier.ppm
     local a=$E2E_TMP/shots/after-a.ppm b=$E2E_TMP/shots/after-b.ppm
-    e2e_shot "$a"
+    e2e_shot "$a" "${E2E_STEP_AT[@]}"
     e2e_diff_count "$a" "$1" 0
     ((E2E_N > 0)) || return 1
     sleep "$E2E_STILL_SECONDS"
-    e2e_shot "$b"
+    e2e_shot "$b" "${E2E_STEP_AT[@]}"
     e2e_diff_count "$a" "$b" 0
     ((E2E_N == 0)) || return 1
     E2E_STILL=$E2E_TMP/shots/still.ppm
@@ -588,8 +592,8 @@ e2e_pause() { # what the pause is for
     e2e_wait_paused "$1"
 }
 
-e2e_wait_paused() { # what the pause is for
-    e2e_wait_until 20 "P: the screen holds still ($1)" e2e_screen_still
+e2e_wait_paused() { # what the pause is for [x y [w h]]
+    e2e_wait_until 20 "P: the screen holds still ($1)" e2e_screen_still "${@:2}"
 }
 
 # P in a pause, then wait for play to move again.

@@ -65,21 +65,31 @@ e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
 
 e2e_wait_paused "play stops"
 e2e_check "P: the screen stops changing" eval '! e2e_screen_changes 1'
-e2e_resume
-e2e_wait_until 20 "the screen changes while the game runs" e2e_screen_changes 0.5
+# Play runs only in steps from here on: an idle game left running would end
+# in GAME OVER on a slow machine before the checks were done.
+e2e_step
+e2e_log "ok: P again: the game runs on until the next P"
 
-# Full screen in play: the game goes on drawing on the new screen.
-e2e_key f
+# Full screen in play: F reaches the game in the frame it resumes in, and
+# the game goes on drawing on the new screen.
+E2E_STEP_AT=("${E2E_FULLSCREEN[@]}")
+e2e_step key --delay 0 f
 e2e_wait_until 20 "F in play: the HUD on the full screen" \
     e2e_hud_shown "${E2E_FULLSCREEN[@]}"
-e2e_wait_until 20 "the game runs on in full screen" \
-    e2e_screen_changes 0.5 "${E2E_FULLSCREEN[@]}"
+e2e_wait_paused "in full screen" "${E2E_FULLSCREEN[@]}"
+e2e_step
+e2e_log "ok: the game runs on in full screen"
+E2E_STEP_AT=()
+# F in a pause switches too.
 e2e_key f
 e2e_focus
-e2e_wait_until 20 "F again: the HUD in the window" e2e_hud_shown
-e2e_wait_until 20 "the game runs on in the window" e2e_screen_changes 0.5
+e2e_wait_until 20 "F in a pause: the HUD in the window" e2e_hud_shown
+e2e_wait_paused "back in the window"
+e2e_step
+e2e_log "ok: the game runs on in the window"
 
-e2e_key q
+# Q in the frame play resumes in.
+xdotool key --delay 0 p q || e2e_fail "xdotool: P and Q"
 e2e_wait_until 20 "Q in play returns to the menu" e2e_menu_shown
 
 # --- quitting -----------------------------------------------------------------
