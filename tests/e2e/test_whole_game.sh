@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole game, played with real keys on a fixed clock: the splash, the HUD,
-# a shot, a pause, then the aliens win; GAME OVER, the high score, the table
-# on screen and in the file, and the file read back by the next run.
+# a shot, a pause, Q and a new game in which the aliens win; GAME OVER, the
+# high score, the table on screen and in the file, and the file read back by
+# the next run.
 #
 # Set QUARVEX_E2E_SCREENSHOT=<file> to keep a screenshot of the play.
 source "$(dirname "$0")/lib.sh"
@@ -74,49 +75,13 @@ fi
 # The shot was taken in a pause: the screen holds still until P again.
 e2e_check "paused: the screen holds still" eval '! e2e_screen_changes 0.7'
 
-# The recoil of the shot has the ship drifting down at 2 pixels a frame, and a
-# ship at rest is caught far sooner. Thrust takes half a pixel a frame off each
-# frame it is held, and only a speed of a whole pixel moves the ship: step by
-# step, Up goes down for a step while the ship is seen going down, a shot
-# pushes it back down (2 pixels a frame) should it climb, until a step leaves
-# it in place twice running (once may be a bounce off an edge).
-ship_y=""
-find_ship_y() {
-    ship_y=""
-    e2e_find_ship "$E2E_STILL" "$ship_column" || return 0
-    read -r _ ship_y <<<"$E2E_BOX"
-}
-bring_ship_to_rest() {
-    local steps_left=60 still_steps=0 unseen=0 y0
-    find_ship_y
-    while ((still_steps < 2)); do
-        ((steps_left > 0)) || e2e_fail "the ship did not come to rest"
-        steps_left=$((steps_left - 1))
-        y0=$ship_y
-        e2e_step sleep "${E2E_STEP_WAITS[unseen % 2]}"
-        find_ship_y
-        if [[ -z "$y0" || -z "$ship_y" ]]; then
-            # After a hit the ship shows every other frame only: vary the step.
-            unseen=$((unseen + 1))
-            continue
-        fi
-        if ((ship_y == y0)); then
-            still_steps=$((still_steps + 1))
-            continue
-        fi
-        still_steps=0
-        if ((ship_y > y0)); then
-            e2e_step keydown --delay 0 Up
-            e2e_step keyup --delay 0 Up
-        else
-            # Only one bullet flies at a time: a longer step lets it end.
-            e2e_step key --delay 0 space sleep 0.5
-        fi
-        find_ship_y
-    done
-}
-bring_ship_to_rest
-e2e_log "ok: the ship rests at y $ship_y"
+# The recoil of the shot has the ship drifting, and a drifting ship takes the
+# aliens up to three times as long to catch as one at rest. Q in the frame play
+# resumes in, then S: a new game at level 1 with the ship at rest in the middle,
+# the score kept.
+xdotool key --delay 0 p q || e2e_fail "xdotool: P and Q"
+e2e_wait_until 20 "Q in play: back to the menu" e2e_menu_shown
+e2e_start_play p
 
 # --- the aliens win ---------------------------------------------------------------
 # No more input. Each hit costs health, shown in the HUD, until GAME OVER: white
