@@ -17,7 +17,7 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test build build-sanitize fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
+.PHONY: play test test-build test-sanitize test-web build build-sanitize fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
 
 # Only what building and running need, and only the game and its data: a
 # build/ configured here leaves the tests out (`make test` turns them on).
@@ -28,10 +28,25 @@ play:
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex
 	./$(BUILD)/quarvex
 
-# Every test of the three builds, each build's run after the one before even
-# if it failed; ends on the list of tests that did not run, and why.
-test: build build-sanitize web $(WEB_TEST_MODULES)
-	./tools/run-tests.sh $(BUILD) $(SAN_BUILD) $(WEB_BUILD):1
+# Every test of the three builds. build/ first; then its tests run while the
+# other two trees compile, and each tree's as soon as it is built, whatever
+# the others did; each tree's output shows whole once its tests are done.
+# Ends on the list of tests that did not run, and why.
+TEST_TREES := $(BUILD) $(SAN_BUILD) $(WEB_BUILD)
+test: build $(WEB_TEST_MODULES)
+	@rm -f $(addsuffix /Testing/status,$(TEST_TREES))
+	@$(MAKE) --no-print-directory -k -j3 --output-sync=target test-build test-sanitize test-web; \
+	  ./tools/run-tests.sh summary $(TEST_TREES)
+
+# The three halves of `make test`, on a build/ it has just built.
+test-build:
+	@./tools/run-tests.sh run $(BUILD)
+test-sanitize:
+	$(SANITIZE_TREE)
+	@./tools/run-tests.sh run $(SAN_BUILD)
+# One page at a time: the browser test drives one chromium.
+test-web: web
+	@./tools/run-tests.sh run $(WEB_BUILD) 1
 
 deps:
 	@./tools/install-deps.sh run build test web
@@ -43,10 +58,13 @@ build: deps
 # The library, the in-process tests and the libFuzzer targets (ctest runs a
 # short smoke of each) with clang, ASan and UBSan, asserts kept; on the data
 # build/ drew.
+define SANITIZE_TREE
+cmake -S . -B $(SAN_BUILD) $(call generator,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_SANITIZE=ON -DQUARVEX_DATA_FROM=$(CURDIR)/$(BUILD)
+cmake --build $(SAN_BUILD) -j$(JOBS)
+endef
 build-sanitize: build
-	cmake -S . -B $(SAN_BUILD) $(call generator,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-	  -DCMAKE_CXX_COMPILER=clang++ -DQUARVEX_SANITIZE=ON -DQUARVEX_DATA_FROM=$(CURDIR)/$(BUILD)
-	cmake --build $(SAN_BUILD) -j$(JOBS)
+	$(SANITIZE_TREE)
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-sanitize,
 # printing its executions, exec/s and crashes; fails if one crashed.

@@ -1,36 +1,45 @@
 #!/usr/bin/env bash
-# Runs ctest in each build directory given, every one even after a failure,
-# and ends on every test that did not run and why: a whole ctest test skipped
-# (its exit status said so), a GoogleTest case skipped inside a test program,
-# a step of the browser test skipped. As root nothing may be skipped: a skip
-# there fails the run, since every test can run as root on Debian 12.
+# The two halves of `make test`, which runs each build tree's tests beside
+# the others:
 #
-#   run-tests.sh DIR[:JOBS]...     e.g. run-tests.sh build build-web:1
+#   run-tests.sh run DIR [JOBS]   ctest in DIR (JOBS at once, nproc unless
+#                                 given); keeps its exit status and output in
+#                                 DIR/Testing for the summary
+#   run-tests.sh summary DIR...   every test that did not run and why, then
+#                                 fails if a run failed
+#
+# A test that did not run: a whole ctest test skipped (its exit status said
+# so, its "SKIP: ..." line says why), a GoogleTest case skipped inside a test
+# program, a step of the browser test skipped. As root nothing may be
+# skipped: every test can run as root on Debian 12, so a skip there fails.
 set -uo pipefail
 
-[ $# -gt 0 ] || { echo "usage: $0 DIR[:JOBS]..." >&2; exit 2; }
+usage() {
+    echo "usage: $0 run DIR [JOBS] | summary DIR..." >&2
+    exit 2
+}
 
-failed=()
-not_run=()
-for item in "$@"; do
-    dir=${item%%:*}
-    jobs=$(nproc)
-    [ "$item" = "$dir" ] || jobs=${item#*:}
+run() {
+    local dir=$1 jobs=${2:-$(nproc)}
+    mkdir -p "$dir/Testing"
     echo "=== ctest in $dir (-j$jobs)"
-    console=$(mktemp)
-    (cd "$dir" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$console"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || failed+=("$dir")
+    (cd "$dir" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$dir/Testing/console.log"
+    local status=${PIPESTATUS[0]}
+    echo "$status" >"$dir/Testing/status"
+    return "$status"
+}
 
-    # Skips inside a test program, with the reason printed before them, and
-    # the reason a whole skipped test gave ("SKIP: ...").
+# Prints "DIR: what did not run" lines for one tree.
+not_run_in() {
+    local dir=$1
     declare -A reasons=()
-    log=$dir/Testing/Temporary/LastTest.log
+    local log=$dir/Testing/Temporary/LastTest.log kind name text
     if [ -f "$log" ]; then
         while IFS=$'\t' read -r kind name text; do
             if [ "$kind" = whole ]; then
                 reasons[$name]=$text
             else
-                not_run+=("$dir: $name: $text")
+                echo "$dir: $name: $text"
             fi
         done < <(awk '
             /^[0-9]+\/[0-9]+ Testing: / { test = $3; reason = ""; next }
@@ -46,26 +55,40 @@ for item in "$@"; do
             }
         ' "$log")
     fi
-
     # ctest's own list: "  12 - name (Skipped)", "(Disabled)", "(Not Run)".
+    local state
     while read -r name state; do
-        not_run+=("$dir: $name $state${reasons[$name]:+: ${reasons[$name]}}")
-    done < <(sed -n '/^The following tests did not run:/,/^$/{s/^[[:space:]]*[0-9]* - //p}' "$console")
-    rm -f "$console"
-done
+        echo "$dir: $name $state${reasons[$name]:+: ${reasons[$name]}}"
+    done < <(sed -n '/^The following tests did not run:/,/^$/{s/^[[:space:]]*[0-9]* - //p}' \
+        "$dir/Testing/console.log" 2>/dev/null)
+}
 
-echo
-if [ ${#not_run[@]} -eq 0 ]; then
-    echo "Every test ran."
-else
-    echo "Did not run (${#not_run[@]}):"
-    printf '  %s\n' "${not_run[@]}"
-    if [ "$(id -u)" = 0 ]; then
-        echo "As root every test can run: a skip here is a failure."
-        failed+=("skips as root")
+summary() {
+    local dir failed=() not_run=() line
+    for dir in "$@"; do
+        [ "$(cat "$dir/Testing/status" 2>/dev/null)" = 0 ] || failed+=("$dir")
+        while IFS= read -r line; do not_run+=("$line"); done < <(not_run_in "$dir")
+    done
+    echo
+    if [ ${#not_run[@]} -eq 0 ]; then
+        echo "Every test ran."
+    else
+        echo "Did not run (${#not_run[@]}):"
+        printf '  %s\n' "${not_run[@]}"
+        if [ "$(id -u)" = 0 ]; then
+            echo "As root every test can run: a skip here is a failure."
+            failed+=("skips as root")
+        fi
     fi
-fi
-if [ ${#failed[@]} -gt 0 ]; then
-    echo "FAILED: ${failed[*]}"
-    exit 1
-fi
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "FAILED: ${failed[*]}"
+        return 1
+    fi
+    echo "All tests passed in: $*"
+}
+
+case "${1:-}" in
+    run) [ $# -ge 2 ] && [ $# -le 3 ] || usage; shift; run "$@" ;;
+    summary) [ $# -ge 2 ] || usage; shift; summary "$@" ;;
+    *) usage ;;
+esac
