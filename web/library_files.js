@@ -6,16 +6,34 @@ mergeInto(LibraryManager.library, {
   // when the table is saved at exit. Here each fsync queues the write-through
   // and returns at once; the queue runs them one after another, in the order
   // of the saves, so the database always ends up holding the last one.
+  $quarvexWriteThrough__deps: ['$IDBFS'],
   $quarvexWriteThrough: {
     queue: null,
     add: function(mount) {
       var before = quarvexWriteThrough.queue || Promise.resolve();
       quarvexWriteThrough.queue = before.then(function() {
         return new Promise(function(done) {
-          mount.type.syncfs(mount, false, function(error) {
+          quarvexWriteThrough.writeAll(mount, function(error) {
             if (error) err('Cannot keep the player\'s files in the browser: ' + error);
             done();
           });
+        });
+      });
+    },
+
+    // IDBFS's own sync writes a file through only when its time stamp
+    // differs from the stored one's, so a save in the same millisecond as
+    // the one before, or under a clock that stands still, would be lost.
+    // The player's files are a few small ones: all of them go every time.
+    writeAll: function(mount, callback) {
+      IDBFS.getLocalSet(mount, function(error, local) {
+        if (error) return callback(error);
+        IDBFS.getRemoteSet(mount, function(error, remote) {
+          if (error) return callback(error);
+          Object.keys(remote.entries).forEach(function(path) {
+            remote.entries[path].timestamp = new Date(NaN);
+          });
+          IDBFS.reconcile(local, remote, callback);
         });
       });
     }

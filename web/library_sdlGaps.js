@@ -46,6 +46,14 @@ mergeInto(LibraryManager.library, {
     return fading;
   },
 
+  // The emulation counts ticks on the wall clock, which jumps whenever the
+  // computer's time is set, and the game paces its frames by them. Here they
+  // count from the page's start on the browser's monotonic clock; the game
+  // only takes differences.
+  SDL_GetTicks: function() {
+    return performance.now() | 0;
+  },
+
   // Browsers list empty gamepad slots as null, which the emulation counts
   // as joysticks; only slots up to the last connected pad count here, so the
   // indices still name the browser's own slots.

@@ -1,6 +1,8 @@
 // Figures of the browser version in headless chromium: time from navigation
 // to the menu on the canvas over cold loads, the period of play frames, and
-// the compressed size of each output. Prints them; asserts nothing.
+// the compressed size of each output. Prints them; asserts nothing. The
+// pages read the browser test's fixed wall clock, so every run plays the
+// same level.
 //
 // Usage: node bench.mjs <web build dir>
 import { readFileSync } from 'node:fs';
@@ -9,7 +11,7 @@ import { gzipSync } from 'node:zlib';
 import { loadavg } from 'node:os';
 
 import { serveDirectory } from './lib/server.mjs';
-import { launchBrowser, inPage } from './lib/game.mjs';
+import { launchBrowser, inPage, fixWallClock, deadlineIn } from './lib/game.mjs';
 
 const webBuild = resolve(process.argv[2] ?? 'build-web');
 const coldLoads = 5;
@@ -63,12 +65,13 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 async function timeColdLoad(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  await fixWallClock(page);
   await page.evaluateOnNewDocument(watchPage);
   page.quietSession = await page.createCDPSession();
   await page.goto(url);
-  const deadline = Date.now() + 60000;
+  const deadline = deadlineIn(60000);
   let drawnAt = null;
-  while (drawnAt === null && Date.now() < deadline) {
+  while (drawnAt === null && !deadline.passed()) {
     drawnAt = await inPage(page, () => window.menuDrawnAt);
     if (drawnAt === null) await new Promise((done) => setTimeout(done, 20));
   }
@@ -101,9 +104,9 @@ async function main() {
       for (let i = 0; i < pixels.length; i += 4) if (pixels[i] === 255 && pixels[i + 1] === 255 && pixels[i + 2] === 255) white++;
       return white > 20;
     });
-    const deadline = Date.now() + 60000;
+    const deadline = deadlineIn(60000);
     while (!(await hudShown())) {
-      if (Date.now() > deadline) throw new Error('play never started');
+      if (deadline.passed()) throw new Error('play never started');
       await new Promise((done) => setTimeout(done, 20));
     }
     const from = await inPage(page, () => performance.now());

@@ -1,21 +1,26 @@
 // The browser build played end to end in Debian's chromium: real key
 // presses, the real canvas compared with the screens the native game draws,
-// the score table kept in the browser's IndexedDB across a reload.
+// the score table kept in the browser's IndexedDB across a reload. Every
+// page reads one fixed wall clock, so the game's draws are the same on every
+// load; what happens in play still depends on how fast the machine is, so
+// nothing checked after the first frame of play depends on it.
 //
 // Usage: node play.test.mjs <web build dir> <native build dir>
 // The native build provides the data and web_reference_screens, which draws
-// the native screens; the page's own screenshot of play is left in the web
-// build dir as screenshot-play.png.
+// the native screens (drawn into a scratch directory of this run); the
+// page's own screenshot of play is left in the web build dir as
+// screenshot-play.png.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import {
-  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, audioStarts, audioStops, audioState,
-  readGameFile, writePlayerFile, storedInBrowser,
+  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
+  picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
 } from './lib/game.mjs';
 import { readBmp, differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -51,9 +56,13 @@ const areas = {
 };
 const tableRow = (index) => ({ x: 0, y: 46 + 40 * index, w: 640, h: 40 });
 // The ship's box at a level's start, and a column above it that a shot
-// flies up through.
+// flies up through; the ship starts facing up, 90 degrees at 6 a facing (its
+// place in the row of ships.bmp).
 const shipBox = { x: 320, y: 240, w: 40, h: 40 };
 const aboveShip = { x: 331, y: 30, w: 16, h: 200 };
+const startFacing = 15;
+// The field between the HUD's bands, where the aliens are.
+const field = { x: 0, y: 30, w: 640, h: 420 };
 
 // A text is where the native game puts it when its box is within this many
 // pixels on every side: the browser draws the glyphs a little differently.
@@ -61,15 +70,28 @@ const textSlack = 2;
 // The menu is one image; the few pixels allowed to differ are the image
 // decoder's rounding.
 const menuSlack = 0.002 * 640 * 480;
+// The ship is the native one when this few pixels of its box differ.
+const shipSlack = 8;
+// Half the pixels one alien draws: the first level has aliens.
+const aliensAtLeast = 300;
+// Play draws the bonuses before the ship and the aliens, a repaint after
+// them: where a bonus overlaps one, the two pictures may differ, within the
+// bonus's box. The rest is the picture as it was.
+const repaintSlack = 42 * 42;
+// What the test paints over the canvas: no colour of the game's.
+const damage = [255, 0, 255];
 
-let server, browser, page, references, background, lengths;
+let server, browser, page, references, background, lengths, scratch, facings;
 let broken = false;
+// The first frame of play after the first S of a load.
+let firstLevel;
 // What the pages before the last reload started.
 const earlierStarts = [];
 const log = (line) => console.log(`# ${line}`);
 
-function drawNativeScreens(dir, table) {
-  mkdirSync(dir, { recursive: true });
+function drawNativeScreens(name, table) {
+  const dir = join(scratch, name);
+  mkdirSync(dir);
   const tableFile = join(dir, 'table.scores');
   writeFileSync(tableFile, table);
   execFileSync(join(nativeBuild, 'tests', 'web_reference_screens'), [dir, tableFile], {
@@ -77,8 +99,8 @@ function drawNativeScreens(dir, table) {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   const screens = {};
-  for (const name of ['background', 'menu', 'splash', 'play', 'gameover', 'table']) {
-    screens[name] = readBmp(join(dir, `${name}.bmp`));
+  for (const screen of ['background', 'menu', 'splash', 'play', 'ships', 'gameover', 'table']) {
+    screens[screen] = readBmp(join(dir, `${screen}.bmp`));
   }
   return screens;
 }
@@ -99,14 +121,16 @@ function step(name, body) {
   });
 }
 
-// The same text at the same place as in the native screen.
-function textMatches(picture, native, area, colour) {
+// The same text at the same place as in the native screen. A text whose
+// value moves with play (health, score) is matched by where it starts and
+// its height only, as its width changes with its value.
+function textMatches(picture, native, area, colour, { sameValue = true } = {}) {
   const seen = colourBox(picture, area, colour, background);
   const wanted = colourBox(native, area, colour, background);
+  const near = (a, b) => Math.abs(a - b) <= textSlack;
   const ok = seen.count > 0 && wanted.count > 0 &&
-    ['x', 'y'].every((side) => Math.abs(seen[side] - wanted[side]) <= textSlack) &&
-    Math.abs(seen.x + seen.w - wanted.x - wanted.w) <= textSlack &&
-    Math.abs(seen.y + seen.h - wanted.y - wanted.h) <= textSlack;
+    near(seen.x, wanted.x) && near(seen.y, wanted.y) && near(seen.y + seen.h, wanted.y + wanted.h) &&
+    (!sameValue || near(seen.x + seen.w, wanted.x + wanted.w));
   return { ok, detail: `page has ${describeBox(seen)}, native game ${describeBox(wanted)}` };
 }
 
@@ -128,14 +152,36 @@ const tableShown = (native) => allOf(
   (picture) => textMatches(picture, native, areas.tableTitle, cyan),
   ...Array.from({ length: 10 }, (_, index) => (picture) => textMatches(picture, native, tableRow(index), rowColour)));
 const splashShown = (picture) => textMatches(picture, references.splash, areas.splash, white);
-const hudShown = allOf(
+// The HUD at a level's start: full health, no score.
+const hudAtStart = allOf(
   (picture) => textMatches(picture, references.play, areas.health, white),
   (picture) => textMatches(picture, references.play, areas.score, white));
-const shipAtStart = (picture) => {
-  const differing = differingPixels(picture, references.play, shipBox);
-  return { ok: differing <= 8, detail: `${differing} pixels of the ship's box differ from the native one` };
-};
+// The HUD whatever health and score play has left.
+const hudShown = allOf(
+  (picture) => textMatches(picture, references.play, areas.health, white, { sameValue: false }),
+  (picture) => textMatches(picture, references.play, areas.score, white, { sameValue: false }));
 const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
+const mustHold = (result, what) => assert.ok(result === true || result.ok, `${what}: ${result.detail}`);
+
+// The facing of the ship in its start box: the native facing its pixels
+// are nearest to, and how many pixels differ from it.
+function shipFacing(picture) {
+  const box = picture.crop(shipBox);
+  const inBox = { x: 0, y: 0, w: shipBox.w, h: shipBox.h };
+  let best = { facing: -1, differing: Infinity };
+  facings.forEach((native, facing) => {
+    const differing = differingPixels(box, native, inBox);
+    if (differing < best.differing) best = { facing, differing };
+  });
+  return best;
+}
+const shipFacingOtherThan = (facing) => (picture) => {
+  const seen = shipFacing(picture);
+  return {
+    ok: seen.differing <= shipSlack && seen.facing !== facing,
+    detail: `the ship's box is nearest the native ship at facing ${seen.facing} (${seen.differing} pixels differ)`,
+  };
+};
 
 async function press(key) {
   await page.keyboard.press(key);
@@ -158,21 +204,55 @@ async function reload() {
 }
 
 async function waitForSound(name, countBefore) {
-  const deadline = Date.now() + 30000;
+  const deadline = deadlineIn(30000);
   for (;;) {
     const names = await startedSounds();
     if (names.filter((n) => n === name).length > countBefore) return names;
-    if (Date.now() > deadline) throw new Error(`no start of ${name} through Web Audio; started: ${names.join(', ')}`);
+    if (deadline.passed()) throw new Error(`no start of ${name} through Web Audio; started: ${names.join(', ')}`);
     await browserFrames(page, 1);
   }
 }
 
 const count = (names, name) => names.filter((n) => n === name).length;
 
+// S in the menu: every picture the game finished up to its first frame of
+// play, that frame last, however slowly the test reads the canvas.
+async function startGame() {
+  await recordUntilPlay(page);
+  await press('KeyS');
+  return picturesUntilPlay(page);
+}
+
+// P, and the picture the game stands still on once the pause is taken,
+// which stops the game music.
+async function pauseWith(pressP) {
+  const stoppedBefore = count(namesOf(await audioStops(page), lengths), 'gamemusic');
+  await pressP();
+  const deadline = deadlineIn(30000);
+  while (count(namesOf(await audioStops(page), lengths), 'gamemusic') === stoppedBefore) {
+    if (deadline.passed()) throw new Error('P did not pause the music');
+    await browserFrames(page, 1);
+  }
+  await browserFrames(page, 2);
+  return readCanvas(page);
+}
+
+// P again, and play going on from the paused picture with its music.
+async function resumeFrom(paused) {
+  const musicBefore = count(await startedSounds(), 'gamemusic');
+  await press('KeyP');
+  await waitForCanvas(page, 'play going on after the pause',
+    (picture) => differingPixels(picture, paused, whole, 0) > 0);
+  await waitForSound('gamemusic', musicBefore);
+}
+
 before(async () => {
   lengths = soundLengths(join(nativeBuild, 'data'));
-  references = drawNativeScreens(join(webBuild, 'reference'), seededTable);
+  scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-play-'));
+  references = drawNativeScreens('reference', seededTable);
   background = references.background;
+  facings = Array.from({ length: references.ships.width / shipBox.w },
+    (_, facing) => references.ships.crop({ x: facing * shipBox.w, y: 0, w: shipBox.w, h: shipBox.h }));
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
   page = await openPage(browser, server.url, log);
@@ -181,6 +261,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
 step('the page draws the menu as the native game does, with audio waiting for a key', async () => {
@@ -198,7 +279,8 @@ step('the table written to the browser is read by the next visit, and shown by a
   // Each repeat let through would flip between the table and the menu.
   await holdWithRepeats('KeyH', 5);
   await waitForCanvas(page, 'the seeded table', tableShown(references.table));
-  await browserFrames(page, 20);
+  // By then the game has read every key sent, however slow the machine.
+  await gameFrames(page, 5);
   assert.ok(tableShown(references.table)(await readCanvas(page)).ok, 'the held H went on to other screens');
   assert.equal(await audioState(page), 'running', 'the first key press did not start Web Audio');
   await waitForSound('menumusic', 0);
@@ -206,76 +288,75 @@ step('the table written to the browser is read by the next visit, and shown by a
   await waitForCanvas(page, 'the menu after any key', menuShown);
 });
 
-step('S starts play: the level splash, then the ship and the HUD as natively drawn', async () => {
+step('S starts play: the level splash, then a first frame with the ship and the HUD as natively drawn', async () => {
   const before = count(await startedSounds(), 'gamemusic');
-  await press('KeyS');
-  await waitForCanvas(page, 'the level splash', splashShown);
-  await waitForSound('gamemusic', before);
-  const play = await waitForCanvas(page, 'the HUD and the ship at its start', allOf(hudShown, shipAtStart));
+  const pictures = await startGame();
+  firstLevel = pictures.at(-1);
+  const splashes = pictures.slice(0, -1).map(splashShown);
+  assert.ok(splashes.some((result) => result.ok),
+    `no level splash among the ${splashes.length} pictures before play: ${splashes.map((r) => r.detail).join('; ')}`);
+  mustHold(hudAtStart(firstLevel), 'the HUD of the first frame');
+  const ship = shipFacing(firstLevel);
+  assert.ok(ship.facing === startFacing && ship.differing <= shipSlack,
+    `the first frame has no ship at its start facing up: its box is nearest facing ${ship.facing} (${ship.differing} pixels differ)`);
   // Solid text is one colour: no shaded edge pixels.
   for (const area of [areas.health, areas.score]) {
-    const shaded = shadedPixels(play, area, white, background);
+    const shaded = shadedPixels(firstLevel, area, white, background);
     assert.ok(shaded <= 2, `${shaded} shaded pixels in the solid HUD text at (${area.x},${area.y})`);
   }
+  await waitForSound('gamemusic', before);
 });
 
-step('Space fires a shot', async () => {
-  const shotsBefore = count(await startedSounds(), 'shot');
-  const columnBefore = objectPixels(await readCanvas(page), aboveShip);
-  await press('Space');
-  await waitForCanvas(page, 'a shot flying up from the ship',
-    (picture) => objectPixels(picture, aboveShip) >= columnBefore + 8);
-  await waitForSound('shot', shotsBefore);
-  await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
-});
-
-step('the arrows turn and thrust the ship', async () => {
-  const start = await readCanvas(page);
-  const shipFrom = (picture) => picture.crop(shipBox);
-  const turnedFrom = (reference) => (picture) => {
-    const differing = differingPixels(shipFrom(picture), shipFrom(reference), { x: 0, y: 0, w: 40, h: 40 });
-    return { ok: differing >= 60, detail: `${differing} pixels of the ship's box changed` };
-  };
+step('the arrows turn the ship at rest and thrust it out of its box', async () => {
+  // No key since S: the ship rests at its start, facing up, and only the
+  // arrows can turn or move it.
   await page.keyboard.down('ArrowRight');
-  const turnedRight = await waitForCanvas(page, 'the ship turning right', turnedFrom(start));
+  const inShipBox = { area: shipBox };
+  await waitForCanvas(page, 'the ship turning right', shipFacingOtherThan(startFacing), inShipBox);
   await page.keyboard.up('ArrowRight');
+  await gameFrames(page, 2);
+  const turned = await waitForCanvas(page, 'the ship after the right turn', shipFacingOtherThan(startFacing), inShipBox);
   await page.keyboard.down('ArrowLeft');
-  await waitForCanvas(page, 'the ship turning left', turnedFrom(turnedRight));
+  await waitForCanvas(page, 'the ship turning left', shipFacingOtherThan(shipFacing(turned).facing), inShipBox);
   await page.keyboard.up('ArrowLeft');
   await page.keyboard.down('ArrowUp');
-  await waitForCanvas(page, 'the ship thrusting out of its box', (picture) => {
+  // Still in play: a game that has ended leaves the box empty too.
+  await waitForCanvas(page, 'the ship thrusting out of its box', allOf(hudShown, (picture) => {
     const left = objectPixels(picture, shipBox);
     return { ok: left <= 40, detail: `${left} object pixels still in the ship's box` };
-  });
+  }));
   await page.keyboard.up('ArrowUp');
+  // The aliens first reach the ship's box about 150 frames into this level.
+  log(`the arrows took the game to its frame ${await framesOfPlay(page)}`);
 });
 
 step('P pauses once however long it is held, and P again resumes', async () => {
-  const musicBefore = count(await startedSounds(), 'gamemusic');
-  const stoppedBefore = count(namesOf(await audioStops(page), lengths), 'gamemusic');
-  await holdWithRepeats('KeyP', 5);
-  // The music stops as the game takes the pause.
-  const deadline = Date.now() + 30000;
-  while (count(namesOf(await audioStops(page), lengths), 'gamemusic') === stoppedBefore) {
-    if (Date.now() > deadline) throw new Error('P did not pause the music');
-    await browserFrames(page, 1);
-  }
-  await browserFrames(page, 2);
-  const paused = await readCanvas(page);
-  await browserFrames(page, 30);
+  const paused = await pauseWith(() => holdWithRepeats('KeyP', 5));
+  await gameFrames(page, 30);
   const later = await readCanvas(page);
   assert.equal(differingPixels(paused, later, whole, 0), 0, 'the screen moved while paused');
-  await press('KeyP');
-  await waitForCanvas(page, 'play going on after the pause',
-    (picture) => differingPixels(picture, paused, whole, 0) > 0);
-  await waitForSound('gamemusic', musicBefore);
+  await resumeFrom(paused);
 });
 
-step('F repaints the screen and play goes on', async () => {
+step('F repaints the whole screen as it was', async () => {
+  // In a pause nothing else draws: only F can mend a canvas painted over.
+  const paused = await pauseWith(() => press('KeyP'));
+  await inPage(page, ([red, green, blue]) => {
+    const context = document.getElementById('canvas').getContext('2d');
+    context.save();
+    context.fillStyle = `rgb(${red},${green},${blue})`;
+    context.fillRect(0, 0, context.canvas.width, context.canvas.height);
+    context.restore();
+  }, damage);
+  const painted = await readCanvas(page);
+  assert.deepEqual(painted.pixel(320, 240), damage, 'the test could not paint over the canvas');
   await press('KeyF');
-  const first = await waitForCanvas(page, 'the HUD after F', hudShown);
-  await waitForCanvas(page, 'play going on after F',
-    (picture) => differingPixels(picture, first, { x: 0, y: 30, w: 640, h: 420 }, 0) > 0 && hudShown(picture).ok);
+  await waitForCanvas(page, 'the paused picture repainted after F', (picture) => {
+    const differing = differingPixels(picture, paused, whole, 0);
+    if (differing > repaintSlack) return { ok: false, detail: `${differing} pixels differ from the paused picture` };
+    return hudShown(picture);
+  });
+  await resumeFrom(paused);
 });
 
 step('Q returns to the menu and its music', async () => {
@@ -290,7 +371,7 @@ step('an idle game ends in GAME OVER and a high score, saved as it is won', asyn
   await press('KeyS');
   await waitForCanvas(page, 'the HUD of the new game', hudShown);
   await waitForCanvas(page, 'GAME OVER', (picture) => textMatches(picture, references.gameover, areas.gameOver, white),
-    300000);
+    { timeoutMs: 300000 });
   await waitForCanvas(page, 'the high-score message',
     (picture) => textMatches(picture, references.gameover, areas.highScore, white));
   await waitForSound('gameover', count(soundsBefore, 'gameover'));
@@ -307,9 +388,9 @@ step('after a reload the table holds the new score, as the native game shows it'
   assert.deepEqual(scores.slice(1).map(([, score]) => Number(score)), [-1, -2, -3, -4, -5, -6, -7, -8, -9],
     'the old scores did not move down one place');
   assert.ok(Number(scores[0][1]) >= 0, `the game's score is not at the top: ${saved}`);
-  const deadline = Date.now() + 30000;
+  const deadline = deadlineIn(30000);
   while ((await storedInBrowser(page, tablePath)) !== saved) {
-    if (Date.now() > deadline) throw new Error('IndexedDB never held the table the game saved');
+    if (deadline.passed()) throw new Error('IndexedDB never held the table the game saved');
     await browserFrames(page, 1);
   }
   await reload();
@@ -317,9 +398,29 @@ step('after a reload the table holds the new score, as the native game shows it'
   assert.equal(await readGameFile(page, tablePath), saved, 'the table read back differs from the one saved');
   const backupMode = await inPage(page, (file) => FS.stat(file).mode, backup);
   assert.equal(backupMode & readableByAll, readableByAll, `the backup was made with mode ${(backupMode & 0o777).toString(8)}`);
-  const native = drawNativeScreens(join(webBuild, 'reference-after'), saved);
+  const native = drawNativeScreens('reference-after', saved);
   await press('KeyH');
   await waitForCanvas(page, 'the table with the new score', tableShown(native.table));
+});
+
+step('a new load draws the same first level, and Space fires a shot from the ship at its start', async () => {
+  await press('KeyX');
+  await waitForCanvas(page, 'the menu after any key', menuShown);
+  const first = (await startGame()).at(-1);
+  const aliens = objectPixels(firstLevel, field) - objectPixels(firstLevel, shipBox);
+  assert.ok(aliens >= aliensAtLeast, `the first level shows only ${aliens} pixels of aliens`);
+  const differing = differingPixels(first, firstLevel, whole, 0);
+  assert.equal(differing, 0, `the first frame of play differs from the last load's in ${differing} pixels`);
+
+  const shotsBefore = count(await startedSounds(), 'shot');
+  const columnBefore = objectPixels(await readCanvas(page), aboveShip);
+  await press('Space');
+  await waitForCanvas(page, 'a shot flying up from the ship',
+    (picture) => objectPixels(picture, aboveShip) >= columnBefore + 8);
+  await waitForSound('shot', shotsBefore);
+  await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
+  await press('KeyQ');
+  await waitForCanvas(page, 'the menu after Q', menuShown);
 });
 
 step('Q at the menu ends the game, saving the table on the way out', async () => {
@@ -333,9 +434,9 @@ step('Q at the menu ends the game, saving the table on the way out', async () =>
   assert.equal(await readGameFile(page, tablePath), table, 'the table saved at exit differs');
   const playerFiles = await inPage(page, (link) => FS.readdir(FS.readlink(link).replace(/[^/]*$/, '')), tablePath);
   assert.ok(!playerFiles.some((name) => name.endsWith('.tmp')), `a save was cut short: ${playerFiles.join(' ')}`);
-  const exitDeadline = Date.now() + 30000;
+  const exitDeadline = deadlineIn(30000);
   while ((await storedInBrowser(page, tablePath)) !== table) {
-    if (Date.now() > exitDeadline) throw new Error('IndexedDB lost the table at exit');
+    if (exitDeadline.passed()) throw new Error('IndexedDB lost the table at exit');
     await browserFrames(page, 1);
   }
 });

@@ -5,9 +5,12 @@
 //   menu.bmp      the menu
 //   splash.bmp    the level 1 splash over the starscape
 //   play.bmp      a level's start: the ship at its place, health and score
+//   ships.bmp     the ship at its start place at each facing, the starscape
+//                 behind it, in a row of boxes from facing 0 on
 //   gameover.bmp  GAME OVER with the high-score message
 //   table.bmp     the high-score table read from <scores file>
 // Usage: web_reference_screens <output dir> <scores file>
+// The scores files it plays with are kept in <output dir>/scratch.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -15,6 +18,7 @@
 #include <iostream>
 #include <string>
 
+#include "assets/SpriteSet.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
 #include "assets/screenDrawing.h"
@@ -35,10 +39,11 @@ constexpr Sint16 splashY = 210;
 constexpr int shipStartX = 320;
 constexpr int shipStartY = 240;
 constexpr int shipStartAngle = 90;
+constexpr int fullTurn = 360;
 
-bool save(const std::filesystem::path& dir, const char* name) {
+bool save(const std::filesystem::path& dir, const char* name, SDL_Surface* surface = screen) {
     const std::string path = (dir / name).string();
-    if (SDL_SaveBMP(screen, path.c_str()) != 0) {
+    if (SDL_SaveBMP(surface, path.c_str()) != 0) {
         std::cerr << "cannot write " << path << ": " << SDL_GetError() << std::endl;
         return false;
     }
@@ -61,6 +66,31 @@ void drawLevelStart() {
     ship->moveTo(shipStartX, shipStartY);
     drawHudText();
     drawHudIcons();
+}
+
+// Each facing drawn where a level starts the ship, then copied into its box.
+bool saveShipFacings(const std::filesystem::path& dir) {
+    const int facings = shipSet->getFrameCount();
+    const int side = shipSet->getWidth();
+    const SDL_PixelFormat* format = screen->format;
+    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * facings, side, format->BitsPerPixel, format->Rmask,
+                                            format->Gmask, format->Bmask, format->Amask);
+    if (row == nullptr) {
+        std::cerr << "cannot make the row of facings: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    for (int facing = 0; facing < facings; ++facing) {
+        SDL_BlitSurface(background, nullptr, screen, nullptr);
+        ship->setAngle(facing * fullTurn / facings);
+        ship->showNormal();
+        ship->moveTo(shipStartX, shipStartY);
+        SDL_Rect box{shipStartX, shipStartY, static_cast<Uint16>(side), static_cast<Uint16>(side)};
+        SDL_Rect place{static_cast<Sint16>(facing * side), 0, 0, 0};
+        SDL_BlitSurface(screen, &box, row, &place);
+    }
+    const bool saved = save(dir, "ships.bmp", row);
+    SDL_FreeSurface(row);
+    return saved;
 }
 
 // A table of ten scores below zero takes the score 0 in at the top.
@@ -90,7 +120,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out);
     RealGameEnvironment game;
     game.SetUp();
-    const std::filesystem::path scratch = makeScratchDir("web_reference_screens");
+    const std::filesystem::path scratch = out / "scratch";
+    std::filesystem::create_directories(scratch);
 
     SDL_BlitSurface(background, nullptr, screen, nullptr);
     bool saved = save(out, "background.bmp");
@@ -100,6 +131,7 @@ int main(int argc, char** argv) {
     saved = save(out, "splash.bmp") && saved;
     drawLevelStart();
     saved = save(out, "play.bmp") && saved;
+    saved = saveShipFacings(out) && saved;
     drawGameOver(scratch);
     saved = save(out, "gameover.bmp") && saved;
     drawTable(scratch, argv[2]);

@@ -5,6 +5,18 @@ import { Picture } from './images.mjs';
 
 export const chromium = '/usr/bin/chromium';
 
+// The wall clock every page of the game reads, as the native end-to-end
+// tests fix theirs: the game seeds its draws from time(), which reads
+// Date.now() here, so every load plays the same levels. The game paces
+// itself by the browser's monotonic clock, which keeps running.
+export const fixedWallClock = Date.UTC(2026, 0, 1);
+
+// The moment `ms` from now, on a clock no change of the computer's time moves.
+export function deadlineIn(ms) {
+  const at = performance.now() + ms;
+  return { passed: () => performance.now() > at };
+}
+
 // Outside headless mode browsers keep audio off until the player acts on
 // the page; asking for that here makes the page prove it starts audio on
 // the first key press.
@@ -32,9 +44,73 @@ function recordAudioStarts() {
   };
 }
 
+// A picture's pixels as text that a page can hand back: RGBA in base64.
+function definePictureText() {
+  window.pictureText = ({ width, height, data }, origin) => {
+    let text = '';
+    const bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return { width, height, base64: btoa(text), origin };
+  };
+}
+
+const fromPictureText = ({ width, height, base64, origin }) =>
+  new Picture(width, height, Buffer.from(base64, 'base64'), origin);
+
+function freezeWallClock(instant) {
+  Date.now = () => instant;
+}
+
+// The game hands the browser its thread back only by setting a timer (its
+// delays, its wait for events): in play, one a frame; waiting for a key,
+// one a poll. The canvas at that
+// moment is a picture the game has finished. Those moments are counted and,
+// while recording, each picture unlike the one before is kept, until one has
+// the HUD in its top band (pure white text: the starscape has no pure white
+// there): the first frame of play, whose count is kept.
+function watchGameFrames() {
+  const hudPixels = 100;
+  const frames = window.gameFrames = { finished: 0, recording: false, pictures: [], playFrom: 0 };
+  const keep = () => {
+    const canvas = document.getElementById('canvas');
+    if (!canvas || canvas.width === 0) return;
+    const context = canvas.getContext('2d');
+    const image = context.getImageData(0, 0, canvas.width, canvas.height);
+    const last = frames.pictures[frames.pictures.length - 1];
+    const words = new Uint32Array(image.data.buffer);
+    if (last && last.width === image.width && words.every((word, i) => word === last.words[i])) return;
+    frames.pictures.push({ width: image.width, height: image.height, data: image.data, words });
+    const band = context.getImageData(0, 0, canvas.width, 30).data;
+    let white = 0;
+    for (let i = 0; i < band.length; i += 4) {
+      if (band[i] === 255 && band[i + 1] === 255 && band[i + 2] === 255) white++;
+    }
+    if (white >= hudPixels) {
+      frames.recording = false;
+      frames.playFrom = frames.finished;
+    }
+  };
+  const setTimeoutFirst = window.setTimeout;
+  window.setTimeout = function (...args) {
+    frames.finished++;
+    if (frames.recording) keep();
+    return setTimeoutFirst.apply(this, args);
+  };
+}
+
+// Pages of the game see the fixed wall clock from their first script on.
+export async function fixWallClock(page) {
+  await page.evaluateOnNewDocument(freezeWallClock, fixedWallClock);
+}
+
 export async function openPage(browser, url, log) {
   const page = await browser.newPage();
+  await fixWallClock(page);
   await page.evaluateOnNewDocument(recordAudioStarts);
+  await page.evaluateOnNewDocument(definePictureText);
+  await page.evaluateOnNewDocument(watchGameFrames);
   page.consoleLines = [];
   page.on('console', (message) => {
     page.consoleLines.push(message.text());
@@ -62,31 +138,66 @@ export async function inPage(page, fn, ...args) {
   return result.value;
 }
 
-// The canvas as the game left it at its last yield to the browser.
-export async function readCanvas(page) {
-  const { width, height, base64 } = await inPage(page, () => {
+// The canvas as the game left it at its last yield to the browser: all of
+// it, or only the rectangle `area` (quicker to hand over).
+export async function readCanvas(page, area = null) {
+  return fromPictureText(await inPage(page, (rect) => {
     const canvas = document.getElementById('canvas');
-    const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-    let text = '';
-    const bytes = new Uint8Array(image.data.buffer);
-    for (let i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    }
-    return { width: image.width, height: image.height, base64: btoa(text) };
-  });
-  return new Picture(width, height, Buffer.from(base64, 'base64'));
+    const { x, y, w, h } = rect ?? { x: 0, y: 0, w: canvas.width, h: canvas.height };
+    return window.pictureText(canvas.getContext('2d').getImageData(x, y, w, h), { x, y });
+  }, area));
 }
 
-// Reads the canvas once a frame until `check` holds for it; throws with
-// `what` (and the last check's own account) when it never does in time.
-export async function waitForCanvas(page, what, check, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
+// The frames the game has finished since its first frame of play, that one
+// included (watchGameFrames).
+export async function framesOfPlay(page) {
+  return inPage(page, () => window.gameFrames.finished - window.gameFrames.playFrom + 1);
+}
+
+// Waits until the game has finished `count` more frames, or polls while it
+// waits for a key (watchGameFrames): a key sent before is then handled,
+// whatever the load.
+export async function gameFrames(page, count) {
+  const from = await inPage(page, () => window.gameFrames.finished);
+  const deadline = deadlineIn(60000);
+  while ((await inPage(page, () => window.gameFrames.finished)) < from + count) {
+    if (deadline.passed()) throw new Error(`the game did not finish ${count} frames`);
+    await browserFrames(page, 1);
+  }
+}
+
+// Starts keeping the game's finished pictures (watchGameFrames), to be
+// taken by picturesUntilPlay once the game has drawn its first play frame.
+export async function recordUntilPlay(page) {
+  await inPage(page, () => {
+    window.gameFrames.pictures = [];
+    window.gameFrames.recording = true;
+  });
+}
+
+// Every picture the game finished since recordUntilPlay, oldest first; the
+// last is the first frame of play.
+export async function picturesUntilPlay(page, timeoutMs = 60000) {
+  const deadline = deadlineIn(timeoutMs);
+  while (await inPage(page, () => window.gameFrames.recording)) {
+    if (deadline.passed()) throw new Error('the game drew no play frame');
+    await browserFrames(page, 1);
+  }
+  const pictures = await inPage(page, () => window.gameFrames.pictures.map((picture) => window.pictureText(picture)));
+  return pictures.map(fromPictureText);
+}
+
+// Reads the canvas (or its rectangle `area`) once a frame until `check`
+// holds for it; throws with `what` (and the last check's own account) when
+// it never does in time.
+export async function waitForCanvas(page, what, check, { timeoutMs = 60000, area = null } = {}) {
+  const deadline = deadlineIn(timeoutMs);
   let last;
   for (;;) {
-    const picture = await readCanvas(page);
+    const picture = await readCanvas(page, area);
     last = check(picture);
     if (last === true || (last && last.ok)) return picture;
-    if (Date.now() > deadline) {
+    if (deadline.passed()) {
       throw new Error(`timed out waiting for ${what}${last && last.detail ? `: ${last.detail}` : ''}`);
     }
     await browserFrames(page, 1);

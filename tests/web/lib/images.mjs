@@ -2,22 +2,26 @@
 // and the few measures the browser test compares them by.
 import { readFileSync } from 'node:fs';
 
+// A picture may be part of a screen: `origin` is where its top left corner
+// stands there, and pixels are addressed in screen coordinates.
 export class Picture {
-  constructor(width, height, data) {
+  constructor(width, height, data, origin = { x: 0, y: 0 }) {
     this.width = width;
     this.height = height;
     this.data = data; // RGBA, row by row from the top
+    this.origin = origin;
   }
 
   pixel(x, y) {
-    const at = (y * this.width + x) * 4;
+    const at = ((y - this.origin.y) * this.width + x - this.origin.x) * 4;
     return [this.data[at], this.data[at + 1], this.data[at + 2]];
   }
 
+  // The rectangle as a picture of its own, with its corner at (0,0).
   crop({ x, y, w, h }) {
     const data = Buffer.alloc(w * h * 4);
     for (let row = 0; row < h; row++) {
-      const from = ((y + row) * this.width + x) * 4;
+      const from = ((y + row - this.origin.y) * this.width + x - this.origin.x) * 4;
       this.data.copy(data, row * w * 4, from, from + w * 4);
     }
     return new Picture(w, h, data);
