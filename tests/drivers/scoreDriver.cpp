@@ -7,14 +7,20 @@
 //   table         answers the table as "name score|name score|..."
 //   churn         for ever: place a new best score and save; announces each
 //                 save with "saving <table>" and its end with "saved"
+//   groups        answers the real, effective and saved group ids
+//   peak          answers the most memory the process has held, in kB
+// Like the game, it gives up a setgid group as it starts: a copy made setgid
+// saves as the installed game does.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "assets/progdir.h"
+#include "platform/platform.h"
 #include "scores/highScores.h"
 
 namespace {
@@ -46,9 +52,32 @@ void answer(const std::string& line) {
     }
 }
 
+std::string groupIds() {
+    gid_t real = 0;
+    gid_t effective = 0;
+    gid_t saved = 0;
+    getresgid(&real, &effective, &saved);
+    return std::to_string(real) + " " + std::to_string(effective) + " " + std::to_string(saved);
+}
+
+// The kernel's high-water mark of the resident set.
+std::string peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            std::string kilobytes;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    startPlatform();
     if (argc != 2) {
         std::cerr << "usage: score_driver <program dir>" << std::endl;
         return 2;
@@ -70,6 +99,10 @@ int main(int argc, char** argv) {
             answer(tableLine());
         } else if (command == "churn") {
             churn();
+        } else if (command == "groups") {
+            answer(groupIds());
+        } else if (command == "peak") {
+            answer(peakKilobytes());
         } else {
             answer("unknown command " + command);
         }
