@@ -21,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,10 +80,8 @@ std::string contentOf(const std::string& path) {
     return text.str();
 }
 
-[[noreturn]] void failWith(const std::string& what) {
-    std::fprintf(stderr, "FAIL: %s\n", what.c_str());
-    std::exit(1);
-}
+// Thrown to main, so that the scratch directory goes on the way out.
+[[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }
 
 void check(bool holds, const std::string& what) {
     if (!holds) {
@@ -384,10 +383,10 @@ private:
 
 int main(int argc, char** argv) {
     const int kills = argc > 1 ? std::atoi(argv[1]) : defaultKills;
-    const std::unique_ptr<Layout> layout = layoutNamed(argc > 2 ? argv[2] : "rename");
-    KillRounds rounds(*layout);
-    const auto start = std::chrono::steady_clock::now();
     try {
+        const std::unique_ptr<Layout> layout = layoutNamed(argc > 2 ? argv[2] : "rename");
+        KillRounds rounds(*layout);
+        const auto start = std::chrono::steady_clock::now();
         // Each step of a save first, with the old table longer than the new one and not.
         for (const std::string& call : layout->killPoints()) {
             for (const bool padded : {false, true}) {
@@ -397,10 +396,11 @@ int main(int argc, char** argv) {
         while (rounds.rounds() < kills) {
             rounds.killAtRandom();
         }
+        layout->finish();
+        rounds.report(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     } catch (const std::exception& error) {
-        failWith(error.what());
+        std::fprintf(stderr, "FAIL: %s\n", error.what());
+        return 1;
     }
-    layout->finish();
-    rounds.report(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }
