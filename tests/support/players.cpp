@@ -51,6 +51,17 @@ ReachableScratchDir::~ReachableScratchDir() {
     }
 }
 
+GroupIds currentGroupIds() {
+    GroupIds ids{};
+    getresgid(&ids.real, &ids.effective, &ids.saved);
+    return ids;
+}
+
+std::string describe(const GroupIds& ids) {
+    return "(real " + std::to_string(ids.real) + ", effective " + std::to_string(ids.effective) + ", saved " +
+           std::to_string(ids.saved) + ")";
+}
+
 std::string runInChild(const std::function<std::string()>& body) {
     int channel[2];
     if (pipe(channel) != 0) {

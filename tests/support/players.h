@@ -34,6 +34,18 @@ private:
     pid_t owner;
 };
 
+struct GroupIds {
+    gid_t real;
+    gid_t effective;
+    gid_t saved;
+
+    bool operator==(const GroupIds& other) const {
+        return real == other.real && effective == other.effective && saved == other.saved;
+    }
+};
+GroupIds currentGroupIds();
+std::string describe(const GroupIds& ids);
+
 // Runs `body` in a child process; its return is empty on success or tells
 // what went wrong. Returns that text, or why the child did not finish.
 std::string runInChild(const std::function<std::string()>& body);
