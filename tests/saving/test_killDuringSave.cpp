@@ -50,6 +50,8 @@ const std::string tableName = "quarvex.scores";
 const std::string lockName = tableName + ".lock";
 constexpr mode_t sharedTableMode = 0664;
 constexpr mode_t sharedLockMode = 0660;
+// Group-writable, as earlier installs made it: the install's 0755 would keep
+// files out by itself, and here only the game's own rule may.
 constexpr mode_t sharedDirMode = 02775;
 constexpr mode_t setgidProgramMode = 02755;
 

@@ -184,9 +184,11 @@ TEST_F(PlatformAsRoot, SharedTableLoadsAndSavesOnlyThroughTheGroup) {
     EXPECT_EQ(namesIn(sharedDir), std::vector<std::string>{"quarvex.scores"});
 }
 
-// The shared directory as the install lays it out: root:games 2775, the table
-// root:games 0664, its lock root:games 0660, and a link to the table beside
-// the program.
+// The shared directory as the install lays it out, the table root:games
+// 0664, its lock root:games 0660 and a link to the table beside the program,
+// but the directory group-writable (2775) as earlier installs made it: the
+// install's 0755 would keep files out by itself, and here only the game's
+// own rule may.
 class SharedTableAsRoot : public PlatformAsRoot {
 protected:
     void SetUp() override {
