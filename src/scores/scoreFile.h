@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <string>
 
-// The file side of the score table: reading it whole, writing it so that a
-// crash leaves either the old or the new text, and keeping two copies of the
-// game from saving at once.
+// The file side of the score table: reading as much of it as a table can
+// hold, writing it so that a crash leaves either the old or the new text,
+// and keeping two copies of the game from saving at once.
 
 // The file a path finally names once symbolic links are followed (the path
 // itself when it is no link). Packagers point the score file at a shared
