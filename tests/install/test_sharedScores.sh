@@ -25,7 +25,7 @@ FIRST=43210:43211
 SECOND=43220:43221
 PLAYERS=("$FIRST" "$SECOND")
 FONT=/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
-for tool in setpriv findmnt flock cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
+for tool in setpriv unshare findmnt flock cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 
@@ -87,16 +87,14 @@ e2e_check "one player's install: no shared table, nothing in var" \
     -a ! -e "$HOME_PREFIX/var"
 
 # --- a packager's install without root: the modes, and a word on the group ---
-# It runs as a player. The build tree may lie where no other user can look (a
-# clone under /root): the player reads it with CAP_DAC_READ_SEARCH, which
-# lets it read and search any directory but write nothing it could not, and
-# leaves it no root.
+# It runs without root in a user namespace where root's own ids show as a
+# player's: `id -u` says 43210, nothing can be given to another owner or
+# group, and no permission is overridden, but the files root owns are still
+# its own, so it reads the build wherever the clone lives (one under /root is
+# closed to every other user).
 PACKAGE_ROOT=$E2E_TMP/package
 mkdir -p "$PACKAGE_ROOT"
-# The player may write the install's own output: its tree and the manifest.
-: >"$MANIFEST"
-chown "$FIRST" "$PACKAGE_ROOT" "$MANIFEST"
-as_player "$FIRST" --inh-caps=+dac_read_search --ambient-caps=+dac_read_search \
+unshare --user --map-user="${FIRST%:*}" --map-group="${FIRST#*:}" \
     env DESTDIR="$PACKAGE_ROOT" cmake -DCMAKE_INSTALL_PREFIX=/usr -DQUARVEX_SHARED_SCORES=AUTO \
     -P "$BUILD/cmake_install.cmake" >"$E2E_TMP/install-package.log" 2>&1 ||
     e2e_fail "install without root: $(tail -5 "$E2E_TMP/install-package.log")"
