@@ -1,6 +1,9 @@
-// Kills a process that saves the score table over and over with SIGKILL in
-// the middle of its saves, and checks after every kill that the file holds
-// either the table saved last or the one being saved, whole.
+// Kills a process that saves the score table over and over in the middle of
+// its saves, and checks after every kill that the file holds either the
+// table saved last or the one being saved, whole. First it is killed at each
+// system call a save makes, in turn (the driver arms a seccomp filter that
+// ends it there as SIGKILL would), then with SIGKILL after a random delay
+// from a fixed seed, once it has said it is saving.
 //   test_killDuringSave [kills] [rename|setgid]
 // rename (the default): a table the player owns, replaced by a new file; at
 // the end at most one stray temporary file may be left.
