@@ -68,10 +68,13 @@ build-sanitize: build
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-sanitize,
 # printing its executions, exec/s and crashes; fails if one crashed.
-# Then 1000 SIGKILLs in the middle of score-file saves.
+# Then 1000 SIGKILLs in the middle of score-file saves, and 1000 more in the
+# saves of a setgid copy into a shared table (root only: skipped, status 77,
+# without).
 fuzz: build-sanitize
 	./tools/run-fuzz.sh $(SAN_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
-	./$(BUILD)/tests/test_killDuringSave 1000
+	./$(BUILD)/tests/test_killDuringSave 1000 rename
+	./$(BUILD)/tests/test_killDuringSave 1000 setgid || [ $$? -eq 77 ]
 
 # Rewrites the expected files of the golden replays in tests/replays after an
 # intended change of the rules, then checks each still shows its point;

@@ -68,6 +68,8 @@ void startPlatform() {
 
 ScoreFileAccess::ScoreFileAccess() {
     const GroupIds ids = currentGroups();
+    // startPlatform left the setgid group in reserve as the saved one.
+    shared = ids.saved != ids.real;
     if (ids.saved != ids.effective) {
         switchEffectiveGroup(ids.saved);
         taken = true;

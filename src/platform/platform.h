@@ -17,8 +17,14 @@ public:
     ScoreFileAccess(const ScoreFileAccess&) = delete;
     ScoreFileAccess& operator=(const ScoreFileAccess&) = delete;
 
+    // True when the program runs setgid: the table is then every player's,
+    // and the game's alone to write, so a save may make no file (a file a
+    // setgid program makes belongs to the player who ran it).
+    bool sharedTable() const { return shared; }
+
 private:
     bool taken = false;
+    bool shared = false;
 };
 
 // --- Where the game's files are -----------------------------------------

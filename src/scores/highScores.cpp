@@ -70,24 +70,29 @@ int placeScore(int32_t score) {
     return place;
 }
 
-bool saveTable() {
+// Installed shared, the table and its lock file are the game's, made by the
+// install: rewritten in place, they stay so, and a save makes no file at
+// all. Not even a backup of a table read in part: it would be the player's.
+bool saveTable(bool shared) {
     const std::string path = followLinks(resolvePath(highScoreFile));
-    const ScoreFileLock lock(path);
+    const ScoreFileLock lock(path, shared ? LockFile::MustExist : LockFile::MayCreate);
     std::string onDisk;
-    const ReadOutcome outcome = readWholeFile(path, onDisk);
+    const ReadOutcome outcome = readScoreFile(path, onDisk);
     // A table we cannot read must never be replaced by one made without it.
     if (outcome == ReadOutcome::Unreadable) {
         return false;
     }
-    const ScoreText read = outcome == ReadOutcome::Read ? parseScoreText(onDisk, highScoreCount) : ScoreText{};
+    ScoreText read = outcome == ReadOutcome::Missing ? ScoreText{} : parseScoreText(onDisk, highScoreCount);
+    read.whole = read.whole && outcome != ReadOutcome::ReadInPart;
     setTable(read.entries);
     for (const int32_t score : unsavedScores) {
         placeScore(score);
     }
-    if (!read.whole && !writeWholeFile(path + backupSuffix, onDisk)) {
-        return false;
-    }
-    if (!writeWholeFile(path, formatScoreText(currentTable()))) {
+    const std::string text = formatScoreText(currentTable());
+    const bool written = shared ? rewriteInPlace(path, text)
+                                : (read.whole || keepAsBackup(path, path + backupSuffix, onDisk)) &&
+                                      writeWholeFile(path, text);
+    if (!written) {
         return false;
     }
     unsavedScores.clear();
@@ -100,7 +105,8 @@ void loadHighScores() {
     std::string text;
     std::vector<ScoreEntry> entries;
     const ScoreFileAccess access;
-    if (readWholeFile(resolvePath(highScoreFile), text) == ReadOutcome::Read) {
+    const ReadOutcome outcome = readScoreFile(resolvePath(highScoreFile), text);
+    if (outcome == ReadOutcome::Read || outcome == ReadOutcome::ReadInPart) {
         entries = parseScoreText(text, highScoreCount).entries;
     } else {
         reportFileError();
@@ -111,7 +117,7 @@ void loadHighScores() {
 
 void saveHighScores() {
     const ScoreFileAccess access;
-    if (!saveTable()) {
+    if (!saveTable(access.sharedTable())) {
         reportFileError();
     }
 }

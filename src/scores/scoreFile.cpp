@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "scores/scoreText.h"
 
 namespace {
 
@@ -100,16 +103,6 @@ Replaced replaceAtomically(const std::string& path, const std::string& text) {
     return Replaced::Done;
 }
 
-bool rewriteInPlace(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    bool saved = ftruncate(fd, 0) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-    saved = close(fd) == 0 && saved;
-    return saved;
-}
-
 }  // namespace
 
 std::string followLinks(const std::string& path) {
@@ -126,29 +119,39 @@ std::string followLinks(const std::string& path) {
     return current;
 }
 
-ReadOutcome readWholeFile(const std::string& path, std::string& text) {
+ReadOutcome readScoreFile(const std::string& path, std::string& text) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
     }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t length = read(fd, buffer, sizeof buffer);
-        if (length == 0) {
+    // One byte past the limit tells a longer file.
+    text.assign(scoreFileReadLimit + 1, '\0');
+    size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = read(fd, &text[length], text.size() - length);
+        if (got == 0) {
             break;
         }
-        if (length < 0) {
+        if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             close(fd);
             return ReadOutcome::Unreadable;
         }
-        text.append(buffer, static_cast<size_t>(length));
+        length += static_cast<size_t>(got);
     }
     close(fd);
-    return ReadOutcome::Read;
+    if (length <= scoreFileReadLimit) {
+        text.resize(length);
+        return ReadOutcome::Read;
+    }
+    // A score cut at the limit would read as another number.
+    text.resize(scoreFileReadLimit);
+    while (!text.empty() && !isScoreSeparator(text.back())) {
+        text.pop_back();
+    }
+    return ReadOutcome::ReadInPart;
 }
 
 bool writeWholeFile(const std::string& path, const std::string& text) {
@@ -163,8 +166,44 @@ bool writeWholeFile(const std::string& path, const std::string& text) {
     return false;
 }
 
-ScoreFileLock::ScoreFileLock(const std::string& path) {
-    fd = open((path + lockSuffix).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+// The new text goes over the old from the start in one write, padded with
+// blanks (which the reader skips) to the old length, and only then is the
+// file cut to the new length: a kill in between leaves the new table
+// followed by blanks. The write lies within the first page, and the kernel
+// stops a killed writer only between pages, so it lands whole or not at all.
+// Past the read limit the old text is not read anyway and need not be hidden.
+bool rewriteInPlace(const std::string& path, const std::string& text) {
+    if (text.size() > scoreFileReadLimit) {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat old;
+    bool saved = fstat(fd, &old) == 0 && S_ISREG(old.st_mode);
+    if (saved) {
+        const size_t oldLength = std::min(static_cast<size_t>(old.st_size), scoreFileReadLimit);
+        std::string padded = text;
+        padded.resize(std::max(text.size(), oldLength), ' ');
+        saved = pwrite(fd, padded.data(), padded.size(), 0) == static_cast<ssize_t>(padded.size()) &&
+                ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+    }
+    saved = close(fd) == 0 && saved;
+    return saved;
+}
+
+bool keepAsBackup(const std::string& path, const std::string& backup, const std::string& readText) {
+    if ((unlink(backup.c_str()) == 0 || errno == ENOENT) && link(path.c_str(), backup.c_str()) == 0) {
+        syncDirectoryOf(backup);
+        return true;
+    }
+    return writeWholeFile(backup, readText);
+}
+
+ScoreFileLock::ScoreFileLock(const std::string& path, LockFile lockFile) {
+    const int create = lockFile == LockFile::MayCreate ? O_CREAT : 0;
+    fd = open((path + lockSuffix).c_str(), O_RDONLY | create | O_NOFOLLOW | O_CLOEXEC, newFileMode);
     if (fd < 0) {
         fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }

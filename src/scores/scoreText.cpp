@@ -2,12 +2,12 @@
 
 #include <limits>
 
-namespace {
-
 // The whitespace of formatted extraction in the "C" locale.
-bool isSeparator(char c) {
+bool isScoreSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -16,7 +16,7 @@ public:
     explicit Reader(const std::string& text) : text(text) {}
 
     void skipSeparators() {
-        while (at < text.size() && isSeparator(text[at])) {
+        while (at < text.size() && isScoreSeparator(text[at])) {
             ++at;
         }
     }
@@ -30,7 +30,7 @@ public:
     bool readName(std::string& name, bool& cut) {
         skipSeparators();
         const size_t start = at;
-        while (at < text.size() && !isSeparator(text[at])) {
+        while (at < text.size() && !isScoreSeparator(text[at])) {
             ++at;
         }
         const std::string word = text.substr(start, at - start);

@@ -24,6 +24,9 @@ struct ScoreText {
 
 inline constexpr size_t maxScoreNameLength = 255;
 
+// The whitespace that separates names and scores.
+bool isScoreSeparator(char c);
+
 ScoreText parseScoreText(const std::string& text, size_t limit);
 
 // One line per entry: name, one space, decimal score, line feed.

@@ -5,16 +5,32 @@
 //   insert N      offer score N; answers its place
 //   save          save the table
 //   table         answers the table as "name score|name score|..."
-//   churn         for ever: place a new best score and save; announces each
-//                 save with "saving <table>" and its end with "saved"
+//   step          place a new best score and save; announces the save with
+//                 "saving <table>" and its end with "saved"
+//   churn         step for ever
+//   die-at CALL   from now on the process is killed as it makes system call
+//                 CALL (one of killPoints below; read and write: of any file
+//                 but standard input and output); answers "armed"
+//   groups        answers the real, effective and saved group ids
+//   peak          answers the most memory the process has held, in kB
+// Like the game, it gives up a setgid group as it starts: a copy made setgid
+// saves as the installed game does.
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "assets/progdir.h"
+#include "platform/platform.h"
 #include "scores/highScores.h"
 
 namespace {
@@ -36,19 +52,78 @@ void answer(const std::string& line) {
     }
 }
 
-[[noreturn]] void churn() {
-    for (;;) {
-        // Grows a little faster than by one, so the lines change length now and then.
-        insertHighScore(highScores[0]->score + 1 + highScores[0]->score / 1000);
-        answer("saving " + tableLine());
-        saveHighScores();
-        answer("saved");
+void step() {
+    // Grows a little faster than by one, so the lines change length now and then.
+    insertHighScore(highScores[0]->score + 1 + highScores[0]->score / 1000);
+    answer("saving " + tableLine());
+    saveHighScores();
+    answer("saved");
+}
+
+// The calls a save makes that a kill may come before, so that a test can
+// stop a save at each step of its own choosing.
+const struct {
+    const char* name;
+    long number;
+} killPoints[] = {
+    {"openat", SYS_openat},   {"flock", SYS_flock},         {"read", SYS_read},
+    {"close", SYS_close},     {"unlink", SYS_unlink},       {"link", SYS_link},
+    {"fchmod", SYS_fchmod},   {"write", SYS_write},         {"fsync", SYS_fsync},
+    {"rename", SYS_rename},   {"pwrite64", SYS_pwrite64},   {"ftruncate", SYS_ftruncate},
+};
+
+// A seccomp filter that ends the process, as a SIGKILL would, on entry to
+// the call: nothing of the call is done.
+bool dieAt(const std::string& name) {
+    long number = -1;
+    for (const auto& point : killPoints) {
+        number = name == point.name ? point.number : number;
     }
+    if (number < 0) {
+        return false;
+    }
+    // The commands and answers go on.
+    const unsigned spared = name == "write" ? STDOUT_FILENO : name == "read" ? STDIN_FILENO : ~0u;
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(number), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, spared, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    const sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+}
+
+std::string groupIds() {
+    gid_t real = 0;
+    gid_t effective = 0;
+    gid_t saved = 0;
+    getresgid(&real, &effective, &saved);
+    return std::to_string(real) + " " + std::to_string(effective) + " " + std::to_string(saved);
+}
+
+// The kernel's high-water mark of the resident set.
+std::string peakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmHWM:") {
+            std::string kilobytes;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return "unknown";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    startPlatform();
     if (argc != 2) {
         std::cerr << "usage: score_driver <program dir>" << std::endl;
         return 2;
@@ -68,8 +143,20 @@ int main(int argc, char** argv) {
             answer("saved");
         } else if (command == "table") {
             answer(tableLine());
+        } else if (command == "step") {
+            step();
         } else if (command == "churn") {
-            churn();
+            for (;;) {
+                step();
+            }
+        } else if (command == "die-at") {
+            std::string call;
+            std::cin >> call;
+            answer(dieAt(call) ? "armed" : "cannot die at " + call);
+        } else if (command == "groups") {
+            answer(groupIds());
+        } else if (command == "peak") {
+            answer(peakKilobytes());
         } else {
             answer("unknown command " + command);
         }

@@ -1,47 +1,51 @@
 #!/usr/bin/env bash
 # Installed system-wide, the game keeps one score table for all players: it
-# runs setgid games and holds that group only while it reads or saves the
-# table. This installs the build into a scratch /usr and /var with that
-# layout, plays as the ordinary user nobody until a score enters the shared
-# table, starts again and finds it there, and checks that the group gives
-# nobody no other way to write. The layouts of a one-player install and of
-# a packager's install without root are checked on the way.
+# runs setgid games, holds that group only while it reads or saves the table,
+# and rewrites the table in place, so the table and its lock stay root's and
+# the group's. This installs the build into a scratch /usr and /var with that
+# layout, has two ordinary users (neither root nor in games) each play until
+# a score enters the shared table and see the other's, and checks after every
+# save that neither can write, chmod or lock the table, put a file beside it,
+# or have SDL's disk audio write into it. The layouts of a one-player install
+# and of a packager's install without root, and a reinstall over a table
+# left with a player's owner and mode, are checked on the way.
 # Argument: the build directory. Needs root; skipped (status 77) otherwise.
 source "$(dirname "$0")/../e2e/lib.sh"
 
 SKIP_STATUS=77
 BUILD=${1:-}
 [[ -f "$BUILD/cmake_install.cmake" ]] || { echo "usage: $0 <build directory>" >&2; exit 2; }
-skip() {
-    echo "SKIP: $*"
-    exit "$SKIP_STATUS"
-}
-[[ $(id -u) == 0 ]] || skip "installing a setgid games game and playing as another user need root"
+[[ $(id -u) == 0 ]] || { echo "SKIP: installing a setgid games game and playing as other users need root"; exit "$SKIP_STATUS"; }
 
-PLAYER=nobody
 GAME_GROUP=games
-getent passwd "$PLAYER" >/dev/null || skip "no user $PLAYER"
-getent group "$GAME_GROUP" >/dev/null || skip "no group $GAME_GROUP"
-PLAYER_GID=$(id -g "$PLAYER")
 GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
+[[ -n "$GAME_GID" ]] || { echo "FAIL: no group $GAME_GROUP, which the install gives the game to" >&2; exit 1; }
+# Two players as uid:gid; setpriv needs no account for them.
+FIRST=43210:43211
+SECOND=43220:43221
+PLAYERS=("$FIRST" "$SECOND")
 FONT=/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
-for tool in setpriv findmnt cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
+for tool in setpriv unshare findmnt flock cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 
-as_player() { setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups "$@"; }
+as_player() { # uid:gid command...
+    local ids=$1
+    shift
+    setpriv --reuid="${ids%:*}" --regid="${ids#*:}" --clear-groups "$@"
+}
 
-# The scratch tree goes where the player can reach it, on a filesystem that
-# honours setgid (/tmp may be mounted nosuid, a build under /root is closed).
+# The scratch tree goes where the players can reach it, on a filesystem that
+# honours setgid (/tmp may be mounted nosuid), wherever the clone lives.
 SCRATCH_BASE=""
-for base in "$BUILD" /var/tmp /tmp; do
-    as_player test -x "$base" 2>/dev/null || continue
+for base in /var/tmp /tmp; do
+    as_player "$FIRST" test -x "$base" 2>/dev/null || continue
     findmnt -n -o OPTIONS -T "$base" | tr ',' '\n' | grep -qx nosuid && continue
     SCRATCH_BASE=$base
     break
 done
 [[ -n "$SCRATCH_BASE" ]] ||
-    skip "no directory that $PLAYER can reach on a filesystem that honours setgid ($BUILD, /var/tmp, /tmp)"
+    { echo "FAIL: no directory that other users can reach on a filesystem that honours setgid (/var/tmp, /tmp)" >&2; exit 1; }
 
 E2E_START_MS=$(e2e_now_ms)
 E2E_TMP=$(mktemp -d "$SCRATCH_BASE/quarvex-install-test.XXXXXX")
@@ -83,52 +87,63 @@ e2e_check "one player's install: no shared table, nothing in var" \
     -a ! -e "$HOME_PREFIX/var"
 
 # --- a packager's install without root: the modes, and a word on the group ---
-# It runs as the player, who must be able to read the build tree.
-check_install_without_root() {
-    PACKAGE_ROOT=$E2E_TMP/package
-    mkdir -p "$PACKAGE_ROOT"
-    # The user may write the install's own output: its tree and the manifest.
-    : >"$MANIFEST"
-    chown "$PLAYER:$PLAYER_GID" "$PACKAGE_ROOT" "$MANIFEST"
-    as_player env DESTDIR="$PACKAGE_ROOT" cmake -DCMAKE_INSTALL_PREFIX=/usr -DQUARVEX_SHARED_SCORES=AUTO \
-        -P "$BUILD/cmake_install.cmake" >"$E2E_TMP/install-package.log" 2>&1 ||
-        e2e_fail "install without root: $(tail -5 "$E2E_TMP/install-package.log")"
-    e2e_check "without root the install says the packager must set the group" \
-        grep -q "packager must give /var/games/quarvex and /usr/lib/games/quarvex/quarvex" "$E2E_TMP/install-package.log"
-    e2e_check "without root the program is still setgid" \
-        test "$(stat -c %a "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex")" = 2755
-    e2e_check "without root the table's directory is still 2775" \
-        test "$(stat -c %a "$PACKAGE_ROOT/var/games/quarvex")" = 2775
-    e2e_check "the packaged link points at the system's table" \
-        test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
-    # Within /usr the font link is relative, as Debian wants it, and still lands on the font.
-    e2e_check "the packaged font link is relative" \
-        test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")" = ../../fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
-    e2e_check "the packaged font link leads to the font" \
-        test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")")" = "$PACKAGE_ROOT$FONT"
-    restore_manifest
-}
-if as_player test -r "$BUILD/cmake_install.cmake" 2>/dev/null; then
-    check_install_without_root
-else
-    e2e_log "not checked: an install without root ($PLAYER cannot read $BUILD)"
-fi
+# It runs without root in a user namespace where root's own ids show as a
+# player's: `id -u` says 43210, nothing can be given to another owner or
+# group, and no permission is overridden, but the files root owns are still
+# its own, so it reads the build wherever the clone lives (one under /root is
+# closed to every other user).
+PACKAGE_ROOT=$E2E_TMP/package
+mkdir -p "$PACKAGE_ROOT"
+unshare --user --map-user="${FIRST%:*}" --map-group="${FIRST#*:}" \
+    env DESTDIR="$PACKAGE_ROOT" cmake -DCMAKE_INSTALL_PREFIX=/usr -DQUARVEX_SHARED_SCORES=AUTO \
+    -P "$BUILD/cmake_install.cmake" >"$E2E_TMP/install-package.log" 2>&1 ||
+    e2e_fail "install without root: $(tail -5 "$E2E_TMP/install-package.log")"
+restore_manifest
+e2e_check "without root the install says the packager must set the group" \
+    grep -q "packager must give /var/games/quarvex, /usr/lib/games/quarvex/quarvex" "$E2E_TMP/install-package.log"
+e2e_check "without root the program is still setgid" \
+    test "$(stat -c %a "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex")" = 2755
+e2e_check "without root the table's directory is still 755" \
+    test "$(stat -c %a "$PACKAGE_ROOT/var/games/quarvex")" = 755
+e2e_check "the package holds no table and no lock: its postinst makes them ($(ls -A "$PACKAGE_ROOT/var/games/quarvex"))" \
+    test -z "$(ls -A "$PACKAGE_ROOT/var/games/quarvex")"
+e2e_check "the packaged link points at the system's table" \
+    test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
+# Within /usr the font link is relative, as Debian wants it, and still lands on the font.
+e2e_check "the packaged font link is relative" \
+    test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")" = ../../fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
+e2e_check "the packaged font link leads to the font" \
+    test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")")" = "$PACKAGE_ROOT$FONT"
 
 # --- the system-wide install, into a scratch /usr and /var --------------------
 PREFIX=$E2E_TMP/usr
 VAR=$E2E_TMP/var
 SHARED_DIR=$VAR/games/quarvex
 TABLE=$SHARED_DIR/quarvex.scores
+LOCK=$TABLE.lock
 PROGRAM_DIR=$PREFIX/lib/games/quarvex
-install_into "$E2E_TMP/install.log" "$PREFIX" -DCMAKE_INSTALL_LOCALSTATEDIR="$VAR" -DQUARVEX_SHARED_SCORES=ON ||
-    e2e_fail "install into $PREFIX: $(tail -5 "$E2E_TMP/install.log")"
-restore_manifest
+install_system_wide() { # log
+    install_into "$1" "$PREFIX" -DCMAKE_INSTALL_LOCALSTATEDIR="$VAR" -DQUARVEX_SHARED_SCORES=ON ||
+        e2e_fail "install into $PREFIX: $(tail -5 "$1")"
+    restore_manifest
+}
+# What the install makes of the shared files, and what every save must leave.
+TABLE_STATE="664 root $GAME_GROUP"
+LOCK_STATE="660 root $GAME_GROUP"
+check_shared_files() { # when
+    e2e_check "$1: the table is root:$GAME_GROUP 0664 ($(mode_owner "$TABLE"))" test "$(mode_owner "$TABLE")" = "$TABLE_STATE"
+    e2e_check "$1: the lock is root:$GAME_GROUP 0660 ($(mode_owner "$LOCK"))" test "$(mode_owner "$LOCK")" = "$LOCK_STATE"
+    e2e_check "$1: the directory holds the table and its lock only ($(ls -A "$SHARED_DIR" | tr '\n' ' '))" \
+        test "$(ls -A "$SHARED_DIR" | tr '\n' ' ')" = "quarvex.scores quarvex.scores.lock "
+}
 
+install_system_wide "$E2E_TMP/install.log"
 e2e_check "the program is setgid games ($(mode_owner "$PROGRAM_DIR/quarvex"))" \
     test "$(mode_owner "$PROGRAM_DIR/quarvex")" = "2755 root $GAME_GROUP"
-e2e_check "the table's directory is root:games 2775 ($(mode_owner "$SHARED_DIR"))" \
-    test "$(mode_owner "$SHARED_DIR")" = "2775 root $GAME_GROUP"
-e2e_check "the install made the directory only, no table" test -z "$(ls -A "$SHARED_DIR")"
+e2e_check "the table's directory is root:games 0755 ($(mode_owner "$SHARED_DIR"))" \
+    test "$(mode_owner "$SHARED_DIR")" = "755 root $GAME_GROUP"
+check_shared_files "installed"
+e2e_check "the install made the table with the ten default scores" cmp -s "$TABLE" <(e2e_default_scores)
 e2e_check "games/quarvex links to the program" \
     test "$(readlink "$PREFIX/games/quarvex")" = ../lib/games/quarvex/quarvex
 e2e_check "data beside the program links to share/games/quarvex" \
@@ -137,55 +152,91 @@ e2e_check "the font is the font package's file" \
     test "$(readlink "$PREFIX/share/games/quarvex/VeraBI.ttf")" = "$FONT"
 e2e_check "the table beside the program links to the shared one" \
     test "$(readlink "$PROGRAM_DIR/quarvex.scores")" = "$TABLE"
-e2e_check "the player reaches the installed data" as_player test -r "$PREFIX/share/games/quarvex/mainmenu.png"
+e2e_check "a player reaches the installed data" as_player "$FIRST" test -r "$PREFIX/share/games/quarvex/mainmenu.png"
 
-# Ten scores any game beats, under one name, so that afterwards only the
-# first row of the table has changed.
+# --- a reinstall gives the table back to root, with its scores -----------------
+# Ten scores any game beats, under one name, so that afterwards only the rows
+# the two games took have changed; left as an earlier version left them, the
+# player's own, and the lock open to all.
 for i in $(seq 10); do echo "arcade -1"; done >"$TABLE"
-chown "root:$GAME_GROUP" "$TABLE"
-chmod 0664 "$TABLE"
+cp "$TABLE" "$E2E_TMP/table.seeded"
+chown "$FIRST" "$TABLE" "$LOCK"
+chmod 600 "$TABLE"
+chmod 644 "$LOCK"
+install_system_wide "$E2E_TMP/reinstall.log"
+check_shared_files "reinstalled"
+e2e_check "the reinstall kept the table's scores" cmp -s "$TABLE" "$E2E_TMP/table.seeded"
+TABLE_INODE=$(stat -c %i "$TABLE")
 touch "$E2E_TMP/installed.stamp"
 
-# --- the player plays ----------------------------------------------------------
+# Whatever a player tries without the game: forge the table, take it from
+# everyone, hold its lock for ever, or leave a file of their own beside it.
+check_players_locked_out() { # when
+    local player before=$E2E_TMP/table.before-attempts
+    cp "$TABLE" "$before"
+    for player in "${PLAYERS[@]}"; do
+        e2e_check "$1: $player cannot write the table" \
+            eval '! as_player "$player" sh -c "echo cheater 999999 >\"\$0\"" "$TABLE" 2>/dev/null'
+        e2e_check "$1: $player cannot change its mode" eval '! as_player "$player" chmod 000 "$TABLE" 2>/dev/null'
+        e2e_check "$1: $player cannot hold its lock" eval '! as_player "$player" flock -n "$LOCK" true 2>/dev/null'
+        e2e_check "$1: $player cannot make a file beside it" \
+            eval '! as_player "$player" touch "$SHARED_DIR/intruder" 2>/dev/null'
+        e2e_check "$1: $player can read it" as_player "$player" test -r "$TABLE"
+    done
+    e2e_check "$1: the table is as it was" cmp -s "$TABLE" "$before"
+    e2e_check "$1: the table is the same file ($(stat -c %i "$TABLE"), installed as $TABLE_INODE)" \
+        test "$(stat -c %i "$TABLE")" = "$TABLE_INODE"
+    check_shared_files "$1"
+}
+check_players_locked_out "before play"
+
+# --- the players play ---------------------------------------------------------
 E2E_DATA=$PREFIX/share/games/quarvex
 e2e_make_references
 e2e_start_xvfb
 
 # No libfaketime: the loader does not preload it into a setgid program.
-launch_as_player() {
+# Extra arguments are environment settings for SDL.
+launch_as() { # uid:gid [settings...]
+    local player=$1
+    shift
     e2e_new_run
     (
         cd "$E2E_TMP/cwd" &&
-            exec setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups \
-                env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/bin:/bin \
+            exec setpriv --reuid="${player%:*}" --regid="${player#*:}" --clear-groups \
+                env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/bin:/bin "$@" \
                 "$PREFIX/games/quarvex" >"$E2E_OUT" 2>"$E2E_ERR"
     ) &
     E2E_GAME_PID=$!
 }
 
 # Real, effective and saved group of the running game, as the kernel has them.
-check_group_dropped() { # when
+check_group_dropped() { # uid:gid when
     local gids
     gids=$(awk '/^Gid:/ { print $2, $3, $4 }' "/proc/$E2E_GAME_PID/status")
-    e2e_check "$1: the game's group ids are $PLAYER's with games held back (real effective saved: $gids)" \
-        test "$gids" = "$PLAYER_GID $PLAYER_GID $GAME_GID"
+    e2e_check "$2: the game's group ids are ${1#*:} with games held back (real effective saved: $gids)" \
+        test "$gids" = "${1#*:} ${1#*:} $GAME_GID"
 }
 
-launch_as_player
-e2e_wait_window
-e2e_wait_until 20 "the menu" e2e_menu_shown
-check_group_dropped "at the menu"
-e2e_check "the first start read the shared table without complaint" test ! -s "$E2E_ERR"
-e2e_check "on its own the player cannot make a file in the shared directory" \
-    eval '! as_player touch "$SHARED_DIR/intruder" 2>/dev/null'
-e2e_check "on its own the player cannot write the table" \
-    eval '! as_player sh -c "echo cheat -1 >>\"\$0\"" "$TABLE" 2>/dev/null'
+quit_from_menu() { # what
+    e2e_key q
+    e2e_wait_exit 20
+    e2e_check "Q ends $1 with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+}
 
-e2e_key h
-e2e_wait_until 10 "the table before the game" e2e_table_shown
-cp "$E2E_TMP/shots/table.ppm" "$E2E_TMP/shots/table-before.ppm"
-e2e_key Escape
-e2e_wait_until 10 "back to the menu" e2e_menu_shown
+# SDL's disk audio driver writes its sound to the file a player names, as
+# the player: into the shared table, or into a new file beside it, it must
+# not get. The game starts anyway, without sound.
+for target in "$TABLE" "$SHARED_DIR/sound.raw"; do
+    cp "$TABLE" "$E2E_TMP/table.before-sound"
+    launch_as "$FIRST" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$target"
+    e2e_wait_window
+    e2e_wait_until 20 "the menu, with disk audio into $target" e2e_menu_shown
+    quit_from_menu "the game with disk audio into $target"
+    e2e_check "SDL's disk audio was refused $target" grep -qF "Couldn't open $target" "$E2E_ERR"
+    e2e_check "disk audio wrote nothing into the table" cmp -s "$TABLE" "$E2E_TMP/table.before-sound"
+    check_shared_files "after disk audio into $target"
+done
 
 # Nobody at the controls: the aliens win. GAME OVER stands on the bare
 # background, the HUD gone, the high-score message comes below it, then the
@@ -203,62 +254,102 @@ high_score_message_in() { # image
     e2e_colour_excess "$1" 280x24+195+300 "$E2E_WHITE"
     ((E2E_N >= 100))
 }
-e2e_start_play
-check_group_dropped "in play"
-e2e_record_start
-e2e_wait_until 240 "the aliens win and the game returns to the menu" e2e_menu_shown
-e2e_record_stop
-recorded=$E2E_TMP/shots/recorded.ppm
-game_over_frames=0
-message_frames=0
-for ((i = ${#E2E_FRAMES[@]} - 1; i >= 0; i--)); do
-    e2e_recorded_frame "${E2E_FRAMES[i]}" "$recorded"
-    if game_over_shown "$recorded"; then
-        game_over_frames=$((game_over_frames + 1))
-        if high_score_message_in "$recorded"; then message_frames=$((message_frames + 1)); fi
-    elif ((game_over_frames > 0)); then
-        break
-    fi
-done
-e2e_check "\"GAME OVER\" on the background, the HUD gone ($game_over_frames screenshots)" \
-    test "$game_over_frames" -gt 0
-e2e_check "\"You have achieved a high score!\" below it ($message_frames screenshots)" \
-    test "$message_frames" -gt 0
-check_group_dropped "after the save"
 
-mapfile -t lines <"$TABLE"
-e2e_log "shared table: ${lines[*]}"
-e2e_check "the shared table holds ten lines" test "${#lines[@]}" -eq 10
-# Only removed aliens score, 100 each.
-e2e_check "its first line is the score reached (${lines[0]})" eval '[[ "${lines[0]}" =~ ^arcade\ (0|[1-9][0-9]*00)$ ]]'
-for i in $(seq 1 9); do
-    e2e_check "line $((i + 1)) is as it was" test "${lines[i]}" = "arcade -1"
-done
-e2e_check "the table is still the game group's and writable by it ($(mode_owner "$TABLE"))" \
-    eval '[[ "$(mode_owner "$TABLE")" == "664 "*" $GAME_GROUP" ]]'
-e2e_check "the save left only the table and its lock file ($(ls -A "$SHARED_DIR" | tr '\n' ' '))" \
-    test "$(ls -A "$SHARED_DIR" | tr '\n' ' ')" = "quarvex.scores quarvex.scores.lock "
+# The table screen, kept as table-<name>.ppm.
+show_table() { # name
+    e2e_key h
+    e2e_wait_until 10 "the table ($1)" e2e_table_shown
+    cp "$E2E_TMP/shots/table.ppm" "$E2E_TMP/shots/table-$1.ppm"
+    e2e_key Escape
+    e2e_wait_until 10 "back to the menu" e2e_menu_shown
+}
 
-e2e_key q
-e2e_wait_exit 20
-e2e_check "Q ends the game with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+# One idle game to GAME OVER and the high-score message.
+play_idle_game() { # uid:gid
+    e2e_start_play
+    check_group_dropped "$1" "in play"
+    e2e_record_start
+    e2e_wait_until 240 "the aliens win and the game returns to the menu" e2e_menu_shown
+    e2e_record_stop
+    local recorded=$E2E_TMP/shots/recorded.ppm game_over_frames=0 message_frames=0 i
+    for ((i = ${#E2E_FRAMES[@]} - 1; i >= 0; i--)); do
+        e2e_recorded_frame "${E2E_FRAMES[i]}" "$recorded"
+        if game_over_shown "$recorded"; then
+            game_over_frames=$((game_over_frames + 1))
+            if high_score_message_in "$recorded"; then message_frames=$((message_frames + 1)); fi
+        elif ((game_over_frames > 0)); then
+            break
+        fi
+    done
+    e2e_check "\"GAME OVER\" on the background, the HUD gone ($game_over_frames screenshots)" \
+        test "$game_over_frames" -gt 0
+    e2e_check "\"You have achieved a high score!\" below it ($message_frames screenshots)" \
+        test "$message_frames" -gt 0
+    check_group_dropped "$1" "after the save"
+}
 
-# --- the next start shows the score --------------------------------------------
-launch_as_player
+# Only removed aliens score, 100 each; rows past the scored ones are as seeded.
+SCORE_LINE='^arcade (0|[1-9][0-9]*00)$'
+check_table_rows() { # rows scored
+    local lines i
+    mapfile -t lines <"$TABLE"
+    e2e_log "shared table: ${lines[*]}"
+    e2e_check "the shared table holds ten lines" test "${#lines[@]}" -eq 10
+    for ((i = 0; i < 10; i++)); do
+        if ((i < $1)); then
+            e2e_check "line $((i + 1)) holds a score reached (${lines[i]})" eval '[[ "${lines[i]}" =~ $SCORE_LINE ]]'
+        else
+            e2e_check "line $((i + 1)) is as it was" test "${lines[i]}" = "arcade -1"
+        fi
+    done
+}
+
+# Parts of the table screen: row 1, rows 2 to 10, rows 1 and 2, rows 3 to 10.
+FIRST_ROW=640x40+0+45
+OTHER_ROWS=640x395+0+85
+FIRST_TWO_ROWS=640x80+0+45
+LATER_ROWS=640x355+0+125
+
+# The first player scores.
+launch_as "$FIRST"
 e2e_wait_window
-e2e_wait_until 20 "the menu of the next start" e2e_menu_shown
-e2e_check "the next start read the shared table without complaint" test ! -s "$E2E_ERR"
-e2e_key h
-e2e_wait_until 10 "the table of the next start" e2e_table_shown
-e2e_diff_count "$E2E_TMP/shots/table-before.ppm" "$E2E_TMP/shots/table.ppm" 2% 640x40+0+45
-e2e_check "the first row shows the new score ($E2E_N pixels changed)" test "$E2E_N" -gt 0
-e2e_diff_count "$E2E_TMP/shots/table-before.ppm" "$E2E_TMP/shots/table.ppm" 2% 640x395+0+85
+e2e_wait_until 20 "the menu" e2e_menu_shown
+check_group_dropped "$FIRST" "at the menu"
+e2e_check "the first start read the shared table without complaint" test ! -s "$E2E_ERR"
+show_table first-before
+play_idle_game "$FIRST"
+check_table_rows 1
+check_players_locked_out "after the first player's save"
+quit_from_menu "the first player's game"
+
+# The second player sees that score, and scores too.
+launch_as "$SECOND"
+e2e_wait_window
+e2e_wait_until 20 "the second player's menu" e2e_menu_shown
+e2e_check "the second player's start read the shared table without complaint" test ! -s "$E2E_ERR"
+show_table second-before
+e2e_diff_count "$E2E_TMP/shots/table-first-before.ppm" "$E2E_TMP/shots/table-second-before.ppm" 2% "$FIRST_ROW"
+e2e_check "the second player sees the first one's score in the first row ($E2E_N pixels changed)" test "$E2E_N" -gt 0
+e2e_diff_count "$E2E_TMP/shots/table-first-before.ppm" "$E2E_TMP/shots/table-second-before.ppm" 2% "$OTHER_ROWS"
 e2e_check "the other rows are as they were ($E2E_N pixels changed)" test "$E2E_N" -eq 0
-e2e_key Escape
-e2e_wait_until 10 "back to the menu" e2e_menu_shown
-e2e_key q
-e2e_wait_exit 20
-e2e_check "Q ends the next start with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+play_idle_game "$SECOND"
+check_table_rows 2
+check_players_locked_out "after the second player's save"
+quit_from_menu "the second player's game"
+
+# The first player, back, sees the second one's score beside their own.
+launch_as "$FIRST"
+e2e_wait_window
+e2e_wait_until 20 "the first player's menu again" e2e_menu_shown
+e2e_check "the first player's next start read the shared table without complaint" test ! -s "$E2E_ERR"
+show_table first-after
+e2e_diff_count "$E2E_TMP/shots/table-second-before.ppm" "$E2E_TMP/shots/table-first-after.ppm" 2% "$FIRST_TWO_ROWS"
+e2e_check "the first player sees the second one's score in the first two rows ($E2E_N pixels changed)" \
+    test "$E2E_N" -gt 0
+e2e_diff_count "$E2E_TMP/shots/table-second-before.ppm" "$E2E_TMP/shots/table-first-after.ppm" 2% "$LATER_ROWS"
+e2e_check "rows 3 to 10 are as they were ($E2E_N pixels changed)" test "$E2E_N" -eq 0
+quit_from_menu "the first player's next game"
+check_players_locked_out "at the end"
 
 e2e_check "nothing under the prefix was written while playing: $(find "$PREFIX" -newer "$E2E_TMP/installed.stamp" | head -3)" \
     test -z "$(find "$PREFIX" -newer "$E2E_TMP/installed.stamp")"

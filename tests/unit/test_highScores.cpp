@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -6,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +20,7 @@
 
 #include "assets/progdir.h"
 #include "scores/highScores.h"
+#include "support/players.h"
 #include "support/scoreDriver.h"
 #include "support/sdlTestEnvironment.h"
 
@@ -81,6 +86,12 @@ const std::vector<Entry> savedFromTen = {{"a", 5000}, {"b", 900}, {"c", 800}, {"
                                          {"f", 500},  {"g", 400}, {"h", 300}, {"i", 200}, {"j", 100}};
 const std::string longName(300, 'n');
 
+// The game reads the first 4096 bytes of a file and no more.
+constexpr size_t readLimit = 4096;
+const std::string beyondTheLimit = tenSorted + std::string(readLimit, ' ') + "k 99999\n";
+// "k 123456" with the limit between its "12" and "3456".
+const std::string cutByTheLimit = "a 5\n" + std::string(readLimit - 8, ' ') + "k 123456\n";
+
 const std::vector<TableCase> tableCases = {
     {"missing file gives defaults and zero does not qualify", std::nullopt, table({}), 0, -1, table({})},
     {"empty file gives defaults", "", table({}), 1, 0, table({{"empty", 1}})},
@@ -118,18 +129,24 @@ const std::vector<TableCase> tableCases = {
      table({{"caf\xe9", 9}})},
     {"pairs after the tenth are ignored", tenSorted + "k 10000\nl 20000\n", tenSortedTable, 50, -1, tenSortedTable,
      true},
+    {"what lies past the read limit is not read", beyondTheLimit, tenSortedTable, 50, -1, tenSortedTable, true},
+    {"blanks past the read limit leave the file read in part", tenSorted + std::string(readLimit, ' '),
+     tenSortedTable, 50, -1, tenSortedTable, true},
+    {"a score the read limit cuts is not read as a shorter one", cutByTheLimit, table({{"a", 5}}), 0, -1,
+     table({{"a", 5}}), true},
 };
 
+// The directory is one that another user can reach, wherever the clone is,
+// for the tests that play as one.
 class HighScoreTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = makeScratchDir("highScores");
         setProgramDir(dir);
-        path = dir + "/quarvex.scores";
     }
 
-    std::string dir;
-    std::string path;
+    const ReachableScratchDir scratch{"highScores"};
+    const std::string dir = scratch.path();
+    const std::string path = dir + "/quarvex.scores";
 };
 
 // Each case loads a file from disk, offers one score, saves, and reads the
@@ -225,7 +242,8 @@ TEST_F(HighScoreTable, FailedSaveLeavesTheOldFileAndNoLeftovers) {
     const std::string oldTable = fileTextOf(longNamed);
     for (const SaveFailure& failure : saveFailures) {
         SCOPED_TRACE(failure.label);
-        const std::string scratch = makeScratchDir("highScoresFailure");
+        const ReachableScratchDir failureDir("highScoresFailure");
+        const std::string scratch = failureDir.path();
         writeFile(scratch + "/quarvex.scores", oldTable);
         setProgramDir(scratch);
         loadHighScores();
@@ -268,9 +286,16 @@ void becomePlayer() {
     }
 }
 
-// A run of the game with a permissions test in it: load, a score of 5000, save.
-void playAGameAsPlayer() {
+// A run of the game with a permissions test in it: load, a score of 5000,
+// save. The table must be there for the player to reach, so that what
+// refuses it is the file or the directory the test means, not the path.
+void playAGameAsPlayer(const std::string& table) {
     becomePlayer();
+    struct stat reached;
+    if (stat(table.c_str(), &reached) != 0) {
+        std::cerr << "the player cannot reach " << table << ": " << std::strerror(errno) << std::endl;
+        std::exit(4);
+    }
     loadHighScores();
     insertHighScore(5000);
     saveHighScores();
@@ -302,7 +327,7 @@ TEST_F(HighScoreTable, AFileThePlayerCannotReadIsLeftAsItWas) {
     writeFile(path, tenSorted);
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
-    EXPECT_EXIT(playAGameAsPlayer(), ::testing::ExitedWithCode(0), twoLoadErrors);
+    EXPECT_EXIT(playAGameAsPlayer(path), ::testing::ExitedWithCode(0), twoLoadErrors);
     struct stat kept;
     ASSERT_EQ(stat(path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_mode & 07777, 0u);
@@ -368,7 +393,7 @@ TEST_F(HighScoreTable, AClosedDirectoryGetsTheTableRewrittenInPlace) {
         struct stat before;
         ASSERT_EQ(stat(path.c_str(), &before), 0);
 
-        EXPECT_EXIT(playAGameAsPlayer(), ::testing::ExitedWithCode(0), "^$");
+        EXPECT_EXIT(playAGameAsPlayer(path), ::testing::ExitedWithCode(0), "^$");
 
         struct stat after;
         ASSERT_EQ(stat(path.c_str(), &after), 0);
@@ -393,6 +418,35 @@ TEST_F(HighScoreTable, APartlyReadFileIsKeptWholeBeforeItsFirstSave) {
     saveHighScores();
     EXPECT_EQ(readFile(path + ".bak"), handEdited) << "the table read whole is not kept again";
     EXPECT_EQ(readFile(path), fileTextOf(table({{"a", 7}, {"empty", 6}, {"empty", 5}})));
+}
+
+// A table file of any size costs the game what a normal one does: of a
+// 1 GiB one (sparse, so it costs no disk) it reads what a table it writes can
+// hold. Saved over, that file is still kept whole, as a second link to it.
+TEST_F(HighScoreTable, AHugeTableCostsNoMoreMemoryThanANormalOne) {
+    constexpr off_t hugeSize = off_t(1) << 30;
+    constexpr long marginKilobytes = 1024;
+    const auto peakKilobytesOfAGame = [this](off_t size) {
+        std::filesystem::remove(path);
+        std::filesystem::remove(path + ".bak");
+        writeFile(path, tenSorted);
+        if (size > 0) {
+            EXPECT_EQ(truncate(path.c_str(), size), 0);
+        }
+        ScoreDriver driver(dir);
+        EXPECT_EQ(driver.ask("load"), "loaded");
+        EXPECT_EQ(driver.ask("insert 5000"), "0");
+        EXPECT_EQ(driver.ask("save"), "saved");
+        EXPECT_EQ(readFile(path), fileTextOf(savedFromTen));
+        return std::stol(driver.ask("peak"));
+    };
+    const long normal = peakKilobytesOfAGame(0);
+    const long huge = peakKilobytesOfAGame(hugeSize);
+    std::cout << "peak memory of a game: " << normal << " kB with a normal table, " << huge << " kB with a 1 GiB one"
+              << std::endl;
+    EXPECT_LE(huge, normal + marginKilobytes);
+    ASSERT_TRUE(std::filesystem::exists(path + ".bak"));
+    EXPECT_EQ(std::filesystem::file_size(path + ".bak"), static_cast<uintmax_t>(hugeSize));
 }
 
 std::string announced(const std::vector<Entry>& entries) {
