@@ -92,7 +92,7 @@ if [[ ${1:-} == --in-namespace ]]; then
         sed 's/|.*//; s/ is there$//' | LC_ALL=C sort -u >"$WORK/differing"
     leftovers=$(grep -Ev "$BOOKKEEPING" "$WORK/differing" || true)
     [[ -z $leftovers ]] || {
-        diff "$WORK/listing.machine" "$WORK/listing.after" | head -n 40 >&2
+        { diff "$WORK/listing.machine" "$WORK/listing.after" || true; } | grep -F -f <(echo "$leftovers") | head -n 40 >&2
         fail "the cycle left changes in the file system: $(head -n 20 <<<"$leftovers" | tr '\n' ' ')"
     }
     naming=$(grep -i quarvex "$WORK/differing" || true)
