@@ -134,4 +134,28 @@ bench-web: web $(WEB_TEST_MODULES)
 	node tests/web/bench.mjs $(WEB_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
+
+# --- The Debian package ---------------------------------------------------------
+# `make deb` builds build-deb/quarvex_<version>_<arch>.deb offline, as Debian
+# builds its packages, from a copy of the tree in build-deb/tree/ (the log
+# and .buildinfo beside the .deb). `make lintian-deb` checks it with lintian
+# (no error or warning) and hardening-check. `make test-deb` (root) runs its
+# whole life in a throwaway root: install, autopkgtest, upgrade, remove, purge.
+DEB_BUILD   := build-deb
+DEB_VERSION  = $(shell sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
+DEB_FILE     = $(DEB_BUILD)/quarvex_$(DEB_VERSION)_$(shell dpkg --print-architecture).deb
+
+.PHONY: deb lintian-deb test-deb
+
+deb:
+	@./tools/install-deps.sh run build
+	DEB_JOBS=$(JOBS) ./tools/build-deb.sh $(DEB_BUILD)
+
+lintian-deb: deb
+	@./tools/install-deps.sh test
+	./tools/lintian-deb.sh $(DEB_FILE)
+
+test-deb: deb
+	@./tools/install-deps.sh test
+	./tests/deb/test_packageLife.sh $(DEB_BUILD)

@@ -1,0 +1,77 @@
+# Shared by the package's tests: the installed game, started by an ordinary
+# user in a fresh Xvfb and watched with the end-to-end helpers. Sourced from
+# the top of the source tree, where autopkgtest runs the tests.
+source tests/e2e/lib.sh
+
+PLAYER=nobody
+GAME_GROUP=games
+GAME=/usr/games/quarvex
+SHARED_DIR=/var/games/quarvex
+TABLE=$SHARED_DIR/quarvex.scores
+LOCK=$TABLE.lock
+E2E_DATA=/usr/share/games/quarvex
+
+[[ $(id -u) == 0 ]] || { echo "needs root, to play as $PLAYER" >&2; exit 2; }
+for tool in setpriv Xvfb xdotool xwininfo xwd import compare "$E2E_CONVERT"; do
+    command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
+done
+PLAYER_UID=$(id -u "$PLAYER") || exit 2
+PLAYER_GID=$(id -g "$PLAYER")
+GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
+[[ -n "$GAME_GID" ]] || { echo "no group $GAME_GROUP" >&2; exit 2; }
+
+E2E_START_MS=$(e2e_now_ms)
+E2E_TMP=$(mktemp -d "${AUTOPKGTEST_TMP:-${TMPDIR:-/tmp}}/quarvex-installed.XXXXXX")
+mkdir -p "$E2E_TMP/shots"
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM
+
+as_player() { setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups "$@"; }
+mode_owner() { stat -c '%a %U %G' "$1"; }
+
+# A new user's login: none of root's environment, no group but the player's
+# own. No libfaketime: the loader preloads nothing into a setgid program.
+launch_as_player() {
+    e2e_new_run
+    (
+        cd / &&
+            exec setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups \
+                env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/games:/usr/bin:/bin \
+                quarvex >"$E2E_OUT" 2>"$E2E_ERR"
+    ) &
+    E2E_GAME_PID=$!
+}
+
+# Real, effective and saved ids of the running game as the kernel has them:
+# the player's, with games only in the saved group id, and no other group.
+check_group_held_back() { # when
+    local uids gids groups
+    uids=$(awk '/^Uid:/ { print $2, $3, $4 }' "/proc/$E2E_GAME_PID/status")
+    gids=$(awk '/^Gid:/ { print $2, $3, $4 }' "/proc/$E2E_GAME_PID/status")
+    groups=$(awk '/^Groups:/ { $1 = ""; print }' "/proc/$E2E_GAME_PID/status" | tr -d ' ')
+    e2e_check "$1: the game runs as $PLAYER alone (uids $uids, groups '$groups')" \
+        test "$uids $groups" = "$PLAYER_UID $PLAYER_UID $PLAYER_UID "
+    e2e_check "$1: games held back (real effective saved gid: $gids)" \
+        test "$gids" = "$PLAYER_GID $PLAYER_GID $GAME_GID"
+}
+
+check_player_locked_out() {
+    e2e_check "on its own $PLAYER cannot make a file in $SHARED_DIR" \
+        eval '! as_player touch "$SHARED_DIR/intruder" 2>/dev/null'
+    e2e_check "on its own $PLAYER cannot write the table" \
+        eval '! as_player sh -c "echo cheat 999999 >>\"\$0\"" "$TABLE" 2>/dev/null'
+    e2e_check "on its own $PLAYER cannot change the table's mode" \
+        eval '! as_player chmod 000 "$TABLE" 2>/dev/null'
+}
+
+# The files of the package's score table, as its postinst leaves them.
+check_shared_files() { # when
+    e2e_check "$1: $SHARED_DIR is root:games 0755 ($(mode_owner "$SHARED_DIR"))" \
+        test "$(mode_owner "$SHARED_DIR")" = "755 root $GAME_GROUP"
+    e2e_check "$1: the table is root:games 0664 ($(mode_owner "$TABLE"))" \
+        test "$(mode_owner "$TABLE")" = "664 root $GAME_GROUP"
+    e2e_check "$1: the lock file is root:games 0660 ($(mode_owner "$LOCK"))" \
+        test "$(mode_owner "$LOCK")" = "660 root $GAME_GROUP"
+    e2e_check "$1: $SHARED_DIR holds the table and its lock file only ($(ls -A "$SHARED_DIR" | tr '\n' ' '))" \
+        test "$(ls -A "$SHARED_DIR" | tr '\n' ' ')" = "quarvex.scores quarvex.scores.lock "
+}
