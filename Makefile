@@ -17,7 +17,7 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test test-build test-sanitize test-web build build-sanitize fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
+.PHONY: play test test-build test-sanitize test-web test-package build build-sanitize fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
 
 # Only what building and running need, and only the game and its data: a
 # build/ configured here leaves the tests out (`make test` turns them on).
@@ -29,13 +29,14 @@ play:
 	./$(BUILD)/quarvex
 
 # Every test of the three builds. build/ first; then its tests run while the
-# other two trees compile, and each tree's as soon as it is built, whatever
-# the others did; each tree's output shows whole once its tests are done.
-# Ends on the list of tests that did not run, and why.
-TEST_TREES := $(BUILD) $(SAN_BUILD) $(WEB_BUILD)
+# other trees compile, and each tree's as soon as it is built, whatever the
+# others did; each tree's output shows whole once its tests are done. Ends
+# on the list of tests that did not run, and why.
+# The Debian package is built beside them and checked by lintian.
+TEST_TREES = $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
 test: build $(WEB_TEST_MODULES)
 	@rm -f $(addsuffix /Testing/status,$(TEST_TREES))
-	@$(MAKE) --no-print-directory -k -j3 --output-sync=target test-build test-sanitize test-web; \
+	@$(MAKE) --no-print-directory -k -j4 --output-sync=target test-build test-sanitize test-web test-package; \
 	  ./tools/run-tests.sh summary $(TEST_TREES)
 
 # The three halves of `make test`, on a build/ it has just built.
@@ -47,6 +48,10 @@ test-sanitize:
 # One page at a time: the browser test drives one chromium.
 test-web: web
 	@./tools/run-tests.sh run $(WEB_BUILD) 1
+test-package:
+	@mkdir -p $(DEB_BUILD)/Testing; status=0; \
+	  $(MAKE) --no-print-directory lintian-deb || status=$$?; \
+	  echo $$status >$(DEB_BUILD)/Testing/status; exit $$status
 
 deps:
 	@./tools/install-deps.sh run build test web
