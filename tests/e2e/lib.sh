@@ -608,16 +608,14 @@ e2e_resume() {
 # frame it resumes in: "keydown --delay 0 Up" thrusts from that frame on,
 # "key --delay 0 space" fires once. SDL takes a key released and pressed
 # again within 2 ms for auto-repeat and drops both (SDL2, under sdl12-compat,
-# even with other keys between), by the X server's times: the second P is
-# sent a little after the server has taken the first (xdotool waits for that
-# as it closes), however late a loaded machine lets the server run.
+# even with other keys between): the second P waits a little, and xdotool
+# waits for the server to take each key before it goes on.
 E2E_STEPS=0
 e2e_step() { # [xdotool actions...]
     E2E_STEPS=$((E2E_STEPS + 1))
     local before=$E2E_TMP/shots/before-step.ppm
     cp "$E2E_STILL" "$before"
-    { xdotool key --delay 0 p "$@" && sleep 0.01 && xdotool key --delay 0 p; } ||
-        e2e_fail "xdotool: a step with $*"
+    xdotool key --delay 0 p "$@" sleep 0.01 key --delay 0 p || e2e_fail "xdotool: a step with $*"
     e2e_wait_until 20 "step $E2E_STEPS${1:+ ($*)}: paused again" e2e_still_after "$before"
 }
 

@@ -20,6 +20,8 @@ e2e_wait_exit 20
 e2e_check "the game ends with status 1 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 1
 e2e_check "the table is saved on the way out: ten lines \"empty 0\"" \
     cmp -s "$E2E_SCORES" <(e2e_default_scores)
+# Xlib words it by how the connection broke: "XIO: fatal IO error ... on X
+# server", or "X connection to :N broken" when the write found it closed.
 e2e_check "the error stream tells the connection to the display was lost" \
-    grep -q 'X server' "$E2E_ERR"
+    grep -Eq 'on X server|X connection to .* broken' "$E2E_ERR"
 e2e_pass

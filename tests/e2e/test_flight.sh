@@ -43,13 +43,15 @@ start_left() {
 }
 e2e_step keydown --delay 0 Up
 e2e_step_until 40 "Up held until the ship has left its start place" start_left
+# Looked at as it was left: later an alien may wander in.
+cp "$E2E_STILL" "$shots/start-left.ppm"
 e2e_step keyup --delay 0 Up
 locate_ship "after Up"
 cp "$E2E_STILL" "$shots/after-up.ppm"
 read -r x y <<<"$E2E_BOX"
 e2e_check "Up moved the ship up the screen (now at y $y)" test "$y" -le 220
 e2e_check "straight up: the ship kept its column (x $x)" test "$x" -eq 320
-e2e_object_pixels "$shots/after-up.ppm" "$start_place"
+e2e_object_pixels "$shots/start-left.ppm" "$start_place"
 e2e_check "the start place is left to the background ($E2E_N pixels there)" \
     test "$E2E_N" -le $((ship_pixels / 4))
 e2e_check "the ship does not move while paused" eval '! e2e_screen_changes 0.5'

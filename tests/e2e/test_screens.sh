@@ -66,8 +66,10 @@ e2e_check "the splash is gone once play runs" test "$E2E_N" -lt 40
 e2e_wait_paused "play stops"
 e2e_check "P: the screen stops changing" eval '! e2e_screen_changes 1'
 # Play runs only in steps from here on: an idle game left running would end
-# in GAME OVER on a slow machine before the checks were done.
-e2e_step
+# in GAME OVER on a slow machine before the checks were done. A step of a
+# few frames: in one alone the slow aliens of level 1 may not move a pixel.
+run_step=(sleep 0.2)
+e2e_step "${run_step[@]}"
 e2e_log "ok: P again: the game runs on until the next P"
 
 # Full screen in play: F reaches the game in the frame it resumes in, and
@@ -77,7 +79,7 @@ e2e_step key --delay 0 f
 e2e_wait_until 20 "F in play: the HUD on the full screen" \
     e2e_hud_shown "${E2E_FULLSCREEN[@]}"
 e2e_wait_paused "in full screen" "${E2E_FULLSCREEN[@]}"
-e2e_step
+e2e_step "${run_step[@]}"
 e2e_log "ok: the game runs on in full screen"
 E2E_STEP_AT=()
 # F in a pause switches too.
@@ -85,7 +87,7 @@ e2e_key f
 e2e_focus
 e2e_wait_until 20 "F in a pause: the HUD in the window" e2e_hud_shown
 e2e_wait_paused "back in the window"
-e2e_step
+e2e_step "${run_step[@]}"
 e2e_log "ok: the game runs on in the window"
 
 # Q in the frame play resumes in.

@@ -55,9 +55,13 @@ cp "$E2E_STILL" "$shots/after-fire.ppm"
 e2e_log "$before, then $E2E_N pixels above the ship"
 
 # That frozen frame is a picture of real play: ship, aliens, bullet and HUD.
-# The recoil has moved the ship down its column a little.
+# The recoil has moved the ship down its column a little. After a hit (an
+# alien's bullet) the ship shows every other frame only: a step or two more
+# brings it in sight.
 ship_column=40x480+320+0
-e2e_find_ship "$shots/after-fire.ppm" "$ship_column" || e2e_fail "no ship in the frame after the shot"
+ship_seen() { e2e_find_ship "$E2E_STILL" "$ship_column"; }
+e2e_step_until 4 "the ship in sight after the shot" ship_seen
+cp "$E2E_STILL" "$shots/after-fire.ppm"
 read -r ship_x ship_y <<<"$E2E_BOX"
 e2e_object_pixels "$shots/after-fire.ppm" "40x48+$ship_x+$ship_y"
 ship_pixels=$E2E_N
