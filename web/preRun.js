@@ -16,7 +16,8 @@ window.addEventListener('keydown', function(event) {
 }, true);
 
 // Browsers keep Web Audio silent until the player does something on the
-// page: the first key press (or click) starts it.
+// page: the start layer (page.js) starts it on the first input, and any key
+// press or click after starts it again should the browser have held it.
 ['keydown', 'mousedown'].forEach(function(type) {
   window.addEventListener(type, function() {
     if (typeof SDL !== 'undefined' && SDL.audioContext && SDL.audioContext.state === 'suspended') {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "assets/progdir.h"
+#include "game/world.h"
 #include "scores/highScores.h"
 
 namespace {
@@ -51,3 +52,8 @@ std::string programDirectory() { return QUARVEX_WEB_PROGRAM_DIR; }
 // One page runs one game: nothing to share the table with.
 ScoreFileAccess::ScoreFileAccess() {}
 ScoreFileAccess::~ScoreFileAccess() {}
+
+// The page pauses a game left in play, and only then (a P would resume a
+// paused one), and gives a pad's Start the key of the screen shown
+// (page.js): it reads the game's state here.
+extern "C" EMSCRIPTEN_KEEPALIVE int quarvexGameState() { return gameState; }

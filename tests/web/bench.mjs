@@ -11,7 +11,7 @@ import { gzipSync } from 'node:zlib';
 import { loadavg } from 'node:os';
 
 import { serveDirectory } from './lib/server.mjs';
-import { launchBrowser, inPage, fixWallClock, deadlineIn } from './lib/game.mjs';
+import { launchBrowser, inPage, fixWallClock, deadlineIn, passStartLayer } from './lib/game.mjs';
 
 const webBuild = resolve(process.argv[2] ?? 'build-web');
 const coldLoads = 5;
@@ -97,6 +97,7 @@ async function main() {
 
     // Play: S, then the time from the first frame with the HUD on screen.
     const { page } = last;
+    await passStartLayer(page);
     await page.keyboard.press('KeyS');
     const hudShown = async () => inPage(page, () => {
       const pixels = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 60, 20).data;

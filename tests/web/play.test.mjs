@@ -21,6 +21,7 @@ import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
+  passStartLayer,
 } from './lib/game.mjs';
 import { readBmp, differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -201,6 +202,7 @@ async function startedSounds() {
 async function reload() {
   earlierStarts.push(...(await startedSounds()));
   await page.reload();
+  await passStartLayer(page);
 }
 
 async function waitForSound(name, countBefore) {
@@ -265,6 +267,7 @@ after(async () => {
 });
 
 step('the page draws the menu as the native game does, with audio waiting for a key', async () => {
+  // The start layer stands over the menu; the canvas under it is the game's.
   await waitForCanvas(page, 'the menu', menuShown);
   assert.equal(await audioState(page), 'suspended', 'Web Audio runs before the player pressed anything');
   // Headless chromium has no gamepad: the empty slots it lists are none.
@@ -282,7 +285,7 @@ step('the table written to the browser is read by the next visit, and shown by a
   // By then the game has read every key sent, however slow the machine.
   await gameFrames(page, 5);
   assert.ok(tableShown(references.table)(await readCanvas(page)).ok, 'the held H went on to other screens');
-  assert.equal(await audioState(page), 'running', 'the first key press did not start Web Audio');
+  assert.equal(await audioState(page), 'running', 'the key press that took the start layer away did not start Web Audio');
   await waitForSound('menumusic', 0);
   await press('KeyX');
   await waitForCanvas(page, 'the menu after any key', menuShown);

@@ -105,12 +105,24 @@ export async function fixWallClock(page) {
   await page.evaluateOnNewDocument(freezeWallClock, fixedWallClock);
 }
 
-export async function openPage(browser, url, log) {
+// `viewport` is the window's size in CSS pixels, with `isMobile` and
+// `hasTouch` for a phone's; `bytesPerSecond` slows the page's downloads to
+// that pace; `beforeLoad` runs in the page before its own scripts.
+export async function openPage(browser, url, log, { viewport = null, bytesPerSecond = 0, beforeLoad = null } = {}) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
+  if (bytesPerSecond > 0) {
+    const session = await page.createCDPSession();
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 0, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
+    });
+  }
   await fixWallClock(page);
   await page.evaluateOnNewDocument(recordAudioStarts);
   await page.evaluateOnNewDocument(definePictureText);
   await page.evaluateOnNewDocument(watchGameFrames);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   page.consoleLines = [];
   page.on('console', (message) => {
     page.consoleLines.push(message.text());
@@ -266,4 +278,54 @@ export async function storedInBrowser(page, path) {
       };
     };
   }), path);
+}
+
+// The start layer, once the game is loaded: what it says, or null when it
+// is gone.
+export async function startLayerText(page) {
+  return inPage(page, () => {
+    const layer = document.getElementById('layer');
+    return layer.hidden ? null : document.getElementById('layerText').textContent;
+  });
+}
+
+export const invitation = 'Press a key or tap to play';
+
+// Polls `fn` in the page once a frame until it returns true (inPage: no
+// user gesture, which would start the audio).
+async function waitInPage(page, what, fn, ...args) {
+  const deadline = deadlineIn(60000);
+  while (!(await inPage(page, fn, ...args))) {
+    if (deadline.passed()) throw new Error(`timed out waiting for ${what}`);
+    await browserFrames(page, 1);
+  }
+}
+
+// Waits for the start layer's invitation and takes it away with a key press
+// the game does not see; Shift is no key of the game's either.
+export async function passStartLayer(page) {
+  await waitInPage(page, 'the start layer\'s invitation',
+    (text) => document.getElementById('layerText').textContent === text, invitation);
+  await page.keyboard.press('Shift');
+  await waitInPage(page, 'the start layer to go', () => document.getElementById('layer').hidden);
+}
+
+// Waits until the menu is on the canvas, whole: a grid of points across it
+// all lit (the art may have a dark spot or two), where the empty canvas has
+// none; then until the game waits for a key in it.
+export async function menuDrawn(page) {
+  await waitInPage(page, 'the menu', () => {
+    const canvas = document.getElementById('canvas');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let lit = 0, points = 0;
+    for (let y = 20; y < canvas.height; y += 40) {
+      for (let x = 20; x < canvas.width; x += 40) {
+        const at = (y * canvas.width + x) * 4;
+        points++;
+        if (pixels[at] + pixels[at + 1] + pixels[at + 2] > 0) lit++;
+      }
+    }
+    return lit >= 0.9 * points;
+  });
+  await gameFrames(page, 3);
 }

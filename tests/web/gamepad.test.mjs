@@ -1,0 +1,176 @@
+// A gamepad that shows only after the game has counted its joysticks, as
+// browsers show one once a button is pressed on the page: its Start starts a
+// game from the menu, and it plays as the native joystick does (the stick
+// and the d-pad turn and thrust, button 0 fires, button 3 jumps); Start
+// pauses and resumes. The pad is a stand-in for navigator.getGamepads().
+//
+// Usage: node gamepad.test.mjs <web build dir> <native build dir>
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { serveDirectory } from './lib/server.mjs';
+import {
+  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
+  deadlineIn, audioStarts, audioStops, passStartLayer, menuDrawn, gameFrames,
+} from './lib/game.mjs';
+import { differingPixels, whole } from './lib/images.mjs';
+import { soundLengths, namesOf } from './lib/sounds.mjs';
+import { drawNativeScreens } from './lib/native.mjs';
+
+const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
+if (!webBuild || !nativeBuild) {
+  console.error('usage: node gamepad.test.mjs <web build dir> <native build dir>');
+  process.exit(2);
+}
+
+// The standard mapping's buttons.
+const button = { fire: 0, jump: 3, start: 9, up: 12, down: 13, left: 14, right: 15 };
+// The ship's box at a level's start.
+const shipBox = { x: 320, y: 240, w: 40, h: 40 };
+
+const log = (line) => console.log(`# ${line}`);
+// The ship is the native one at a facing when this few pixels of its box
+// differ from it.
+const shipSlack = 8;
+let server, browser, page, lengths, background, scratch, facings;
+
+// A pad with no button pressed and the stick centred, in the first slot,
+// once `standInPad.show()` is called; until then the browser lists none.
+function standInGamepads() {
+  const pad = {
+    id: 'stand-in pad', index: 0, connected: true, mapping: 'standard', timestamp: 1,
+    axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  let shown = false;
+  navigator.getGamepads = () => [shown ? pad : null, null, null, null];
+  window.standInPad = {
+    show: () => { shown = true; },
+    button: (index, down) => {
+      pad.buttons[index] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp++;
+    },
+    axis: (index, value) => {
+      pad.axes[index] = value;
+      pad.timestamp++;
+    },
+  };
+}
+
+before(async () => {
+  lengths = soundLengths(join(nativeBuild, 'data'));
+  scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-gamepad-'));
+  const native = drawNativeScreens(nativeBuild, scratch, '');
+  background = native.background;
+  facings = Array.from({ length: native.ships.width / shipBox.w },
+    (_, facing) => native.ships.crop({ x: facing * shipBox.w, y: 0, w: shipBox.w, h: shipBox.h }));
+  server = await serveDirectory(webBuild);
+  browser = await launchBrowser();
+  page = await openPage(browser, server.url, log, { beforeLoad: standInGamepads });
+  await passStartLayer(page);
+  await menuDrawn(page);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+const padButton = (index, down) => inPage(page, (i, d) => window.standInPad.button(i, d), index, down);
+// A button pressed until both the game and the page have looked at the pad
+// since, then let go.
+async function tapButton(index) {
+  await padButton(index, true);
+  await gameFrames(page, 2);
+  await browserFrames(page, 2);
+  await padButton(index, false);
+}
+const padAxis = (index, value) => inPage(page, (i, v) => window.standInPad.axis(i, v), index, value);
+const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
+const count = async (read, name) => namesOf(await read(page), lengths).filter((n) => n === name).length;
+
+async function waitForSound(read, name, before, what) {
+  const deadline = deadlineIn(30000);
+  while ((await count(read, name)) === before) {
+    if (deadline.passed()) throw new Error(what);
+    await browserFrames(page, 1);
+  }
+}
+
+test('a pad that shows after the start: its Start in the menu starts a game', async () => {
+  assert.ok(page.consoleLines.includes('Joysticks found: 0'), 'the game counted a pad at its start');
+  await recordUntilPlay(page);
+  await inPage(page, () => window.standInPad.show());
+  await tapButton(button.start);
+  const first = (await picturesUntilPlay(page)).at(-1);
+  const ship = shipFacing(first);
+  assert.ok(ship.differing <= shipSlack, `no ship in the first frame (${ship.differing} pixels off facing ${ship.facing})`);
+});
+
+// The native facing the ship's box is nearest to, and how many pixels differ.
+function shipFacing(picture) {
+  const box = picture.crop(shipBox);
+  const inBox = { x: 0, y: 0, w: shipBox.w, h: shipBox.h };
+  let best = { facing: -1, differing: Infinity };
+  facings.forEach((native, facing) => {
+    const differing = differingPixels(box, native, inBox);
+    if (differing < best.differing) best = { facing, differing };
+  });
+  return best;
+}
+
+// Each way to turn: the ship, still in its box, at another facing.
+const turns = [
+  { how: 'the stick', hold: () => padAxis(0, 1), release: () => padAxis(0, 0) },
+  { how: 'the d-pad', hold: () => padButton(button.left, true), release: () => padButton(button.left, false) },
+];
+for (const { how, hold, release } of turns) {
+  test(`${how} turns the ship at rest`, async () => {
+    // The last turn's release has reached the game.
+    await gameFrames(page, 3);
+    const before = shipFacing(await readCanvas(page, shipBox));
+    assert.ok(before.differing <= shipSlack, `no ship in its box (${before.differing} pixels off facing ${before.facing})`);
+    await hold();
+    await waitForCanvas(page, `the ship turning by ${how}`, (picture) => {
+      const now = shipFacing(picture);
+      return {
+        ok: now.differing <= shipSlack && now.facing !== before.facing,
+        detail: `the ship's box is nearest facing ${now.facing} (${now.differing} pixels differ), ${before.facing} before`,
+      };
+    }, { area: shipBox });
+    await release();
+  });
+}
+
+// The ship faces wherever the turns left it: the shot is heard.
+test('button 0 fires', async () => {
+  const shotsBefore = await count(audioStarts, 'shot');
+  await tapButton(button.fire);
+  await waitForSound(audioStarts, 'shot', shotsBefore, 'button 0 fired no shot');
+});
+
+test('button 3 jumps the ship out of its box', async () => {
+  await tapButton(button.jump);
+  await waitForCanvas(page, 'the ship gone from its box', (picture) => {
+    const left = objectPixels(picture, shipBox);
+    return { ok: left <= 40, detail: `${left} object pixels still in the ship's box` };
+  }, { area: shipBox });
+});
+
+test('Start pauses play and resumes it', async () => {
+  const stopsBefore = await count(audioStops, 'gamemusic');
+  await tapButton(button.start);
+  await waitForSound(audioStops, 'gamemusic', stopsBefore, 'Start did not pause the game');
+  await browserFrames(page, 2);
+  const paused = await readCanvas(page);
+  await gameFrames(page, 20);
+  assert.equal(differingPixels(await readCanvas(page), paused, whole, 0), 0, 'the game went on in the pause');
+  const musicBefore = await count(audioStarts, 'gamemusic');
+  await tapButton(button.start);
+  await waitForCanvas(page, 'play going on after Start', (picture) => differingPixels(picture, paused, whole, 0) > 0);
+  await waitForSound(audioStarts, 'gamemusic', musicBefore, 'Start did not resume the music');
+});

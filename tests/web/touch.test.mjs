@@ -1,0 +1,201 @@
+// Touch controls on a phone, in landscape and in portrait: the whole
+// picture visible, no control over it; Start starts a game; turn and thrust
+// held while a third finger taps fire (several touch points at once, through
+// the DevTools protocol) turn, move and fire the ship; the pause control
+// pauses and resumes. A desktop page shows none. The landscape phone's page
+// is left in the web build dir as screenshot-phone.png.
+//
+// Usage: node touch.test.mjs <web build dir> <native build dir>
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { serveDirectory } from './lib/server.mjs';
+import {
+  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
+  deadlineIn, audioStarts, audioStops, menuDrawn, gameFrames, invitation,
+} from './lib/game.mjs';
+import { differingPixels, whole } from './lib/images.mjs';
+import { soundLengths, namesOf } from './lib/sounds.mjs';
+import { drawNativeScreens } from './lib/native.mjs';
+
+const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
+if (!webBuild || !nativeBuild) {
+  console.error('usage: node touch.test.mjs <web build dir> <native build dir>');
+  process.exit(2);
+}
+
+const shipBox = { x: 320, y: 240, w: 40, h: 40 };
+const shipSlack = 8;
+const startFacing = 15;
+const log = (line) => console.log(`# ${line}`);
+let server, browser, lengths, background, scratch, facings;
+
+before(async () => {
+  lengths = soundLengths(join(nativeBuild, 'data'));
+  scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-touch-'));
+  const native = drawNativeScreens(nativeBuild, scratch, '');
+  background = native.background;
+  facings = Array.from({ length: native.ships.width / shipBox.w },
+    (_, facing) => native.ships.crop({ x: facing * shipBox.w, y: 0, w: shipBox.w, h: shipBox.h }));
+  server = await serveDirectory(webBuild);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
+
+function shipFacing(picture) {
+  const box = picture.crop(shipBox);
+  const inBox = { x: 0, y: 0, w: shipBox.w, h: shipBox.h };
+  let best = { facing: -1, differing: Infinity };
+  facings.forEach((native, facing) => {
+    const differing = differingPixels(box, native, inBox);
+    if (differing < best.differing) best = { facing, differing };
+  });
+  return best;
+}
+
+// The canvas's box and each control shown, by its label, on the page.
+async function layout(page) {
+  return inPage(page, () => {
+    const rect = (element) => {
+      const box = element.getBoundingClientRect();
+      return { x: box.x, y: box.y, w: box.width, h: box.height };
+    };
+    const controls = {};
+    for (const control of document.querySelectorAll('.pad button')) {
+      const box = rect(control);
+      if (box.w > 0 && box.h > 0) controls[control.getAttribute('aria-label') ?? control.textContent] = box;
+    }
+    return {
+      canvas: rect(document.getElementById('canvas')),
+      controls,
+      window: { w: window.innerWidth, h: window.innerHeight },
+    };
+  });
+}
+
+const overlap = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+const centre = (box) => ({ x: box.x + box.w / 2, y: box.y + box.h / 2 });
+
+// Waits until the controls of `names` all show, and none covers the picture,
+// which is whole in the window.
+async function controlsShown(page, names) {
+  const deadline = deadlineIn(30000);
+  for (;;) {
+    const seen = await layout(page);
+    const missing = names.filter((name) => !seen.controls[name]);
+    if (missing.length === 0) {
+      const { canvas } = seen;
+      assert.ok(canvas.x >= 0 && canvas.y >= 0 && canvas.x + canvas.w <= seen.window.w && canvas.y + canvas.h <= seen.window.h,
+        `the picture is not all in the window: ${JSON.stringify(seen)}`);
+      for (const [name, box] of Object.entries(seen.controls)) {
+        assert.ok(!overlap(box, canvas), `${name} covers the picture: ${JSON.stringify(box)} over ${JSON.stringify(canvas)}`);
+      }
+      return seen.controls;
+    }
+    if (deadline.passed()) throw new Error(`no control ${missing.join(', ')}: ${JSON.stringify(seen.controls)}`);
+    await browserFrames(page, 1);
+  }
+}
+
+// Fingers on the screen, all at once: a touchStart names every finger down
+// (those already down as they are), a touchEnd the fingers lifted.
+async function touch(session, type, points) {
+  await session.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(({ x, y }, id) => ({ x, y, id: points[id].id ?? id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+
+const count = async (page, read, name) => namesOf(await read(page), lengths).filter((n) => n === name).length;
+
+const phones = [
+  { name: 'landscape', viewport: { width: 844, height: 390, isMobile: true, hasTouch: true } },
+  { name: 'portrait', viewport: { width: 390, height: 844, isMobile: true, hasTouch: true } },
+];
+for (const { name, viewport } of phones) {
+  test(`a phone in ${name}: Start, then turn and thrust held while fire is tapped, and pause`, async () => {
+    const page = await openPage(browser, server.url, log, { viewport });
+    try {
+      const session = await page.createCDPSession();
+      await page.waitForFunction((text) => document.getElementById('layerText').textContent === text,
+        { timeout: 60000, polling: 100 }, invitation);
+      await page.touchscreen.tap(viewport.width / 2, viewport.height / 3);
+      await menuDrawn(page);
+      const menuControls = await controlsShown(page, ['Start']);
+      await recordUntilPlay(page);
+      await page.touchscreen.tap(centre(menuControls.Start).x, centre(menuControls.Start).y);
+      const first = (await picturesUntilPlay(page)).at(-1);
+      assert.equal(shipFacing(first).facing, startFacing, 'no ship at its start');
+      const controls = await controlsShown(page, ['Turn left', 'Turn right', 'Thrust', 'Fire', 'Hyperspace', 'Pause']);
+      if (name === 'landscape') await page.screenshot({ path: join(webBuild, 'screenshot-phone.png') });
+
+      const left = { ...centre(controls['Turn left']), id: 1 };
+      const thrust = { ...centre(controls.Thrust), id: 2 };
+      const fire = { ...centre(controls.Fire), id: 3 };
+      await touch(session, 'touchStart', [left]);
+      await waitForCanvas(page, 'the ship turning left', (picture) => {
+        const seen = shipFacing(picture);
+        return { ok: seen.differing <= shipSlack && seen.facing !== startFacing, detail: JSON.stringify(seen) };
+      }, { area: shipBox });
+      await touch(session, 'touchStart', [left, thrust]);
+      await waitForCanvas(page, 'the ship thrusting out of its box', (picture) => {
+        const there = objectPixels(picture, shipBox);
+        return { ok: there <= 40, detail: `${there} object pixels still in the box` };
+      }, { area: shipBox });
+      const shots = await count(page, audioStarts, 'shot');
+      await touch(session, 'touchStart', [left, thrust, fire]);
+      await gameFrames(page, 2);
+      await touch(session, 'touchEnd', [fire]);
+      const deadline = deadlineIn(30000);
+      while ((await count(page, audioStarts, 'shot')) === shots) {
+        if (deadline.passed()) throw new Error('the third finger fired no shot');
+        await browserFrames(page, 1);
+      }
+      const held = await inPage(page, () => [...document.querySelectorAll('.pad button.held')].map((b) => b.getAttribute('aria-label')));
+      assert.deepEqual(held.sort(), ['Thrust', 'Turn left'], 'the two fingers still down do not hold their controls');
+      await touch(session, 'touchEnd', [left, thrust]);
+
+      const stops = await count(page, audioStops, 'gamemusic');
+      const pause = centre(controls.Pause);
+      await page.touchscreen.tap(pause.x, pause.y);
+      const pauseDeadline = deadlineIn(30000);
+      while ((await count(page, audioStops, 'gamemusic')) === stops) {
+        if (pauseDeadline.passed()) throw new Error('the pause control did not pause');
+        await browserFrames(page, 1);
+      }
+      await browserFrames(page, 2);
+      const paused = await readCanvas(page);
+      await gameFrames(page, 20);
+      assert.equal(differingPixels(await readCanvas(page), paused, whole, 0), 0, 'the game went on in the pause');
+      await page.touchscreen.tap(pause.x, pause.y);
+      await waitForCanvas(page, 'play going on after the pause control',
+        (picture) => differingPixels(picture, paused, whole, 0) > 0);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('a page with a keyboard and mouse shows no touch control', async () => {
+  const page = await openPage(browser, server.url, log, { viewport: { width: 1280, height: 800 } });
+  try {
+    await page.waitForFunction((text) => document.getElementById('layerText').textContent === text,
+      { timeout: 60000, polling: 100 }, invitation);
+    await page.keyboard.press('Shift');
+    await menuDrawn(page);
+    await browserFrames(page, 2);
+    const { controls } = await layout(page);
+    assert.deepEqual(Object.keys(controls), [], 'touch controls on a desktop');
+  } finally {
+    await page.close();
+  }
+});

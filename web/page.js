@@ -1,0 +1,248 @@
+// The page around the game: the picture fitted to the window, full screen
+// on F or the button, the start layer with the download's progress, the
+// pause taken when the page is hidden in play, and pads found at any time.
+var quarvexPage = (function() {
+  var pictureWidth = 640;
+  var pictureHeight = 480;
+  var app = document.getElementById('app');
+  var stage = document.getElementById('stage');
+  var screen = document.getElementById('screen');
+  var layer = document.getElementById('layer');
+  var layerText = document.getElementById('layerText');
+  var progress = document.getElementById('progress');
+  var loaded = document.getElementById('loaded');
+  var fullscreenButton = document.getElementById('fullscreen');
+  var statusLine = document.getElementById('status');
+  var megabyte = 1e6;
+  var keyCodeP = 80;
+  var keyCodeS = 83;
+  // The game's states, as the platform unit reports them.
+  var playing = 0, paused = 1;
+
+  // Whole multiples of the game's pixels wherever one fits, each a sharp
+  // square; below that (a phone) the largest 4:3 picture that fits.
+  function fitPicture() {
+    var room = screen.getBoundingClientRect();
+    var scale = Math.min(room.width / pictureWidth, room.height / pictureHeight);
+    var width = scale >= 1 ? pictureWidth * Math.floor(scale) : 4 * Math.floor(pictureWidth * scale / 4);
+    var height = width / 4 * 3;
+    stage.style.setProperty('--picture-width', width + 'px');
+    stage.style.setProperty('--picture-height', height + 'px');
+  }
+  // The stage changes size with the window, the device's turning and full
+  // screen alike.
+  new ResizeObserver(fitPicture).observe(screen);
+  fitPicture();
+
+  // The page's own full screen holds the picture and the line under it,
+  // black around them; Escape leaves it as browsers have it.
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function() {});
+    } else if (app.requestFullscreen) {
+      app.requestFullscreen({ navigationUI: 'hide' }).catch(function(error) {
+        console.error('No full screen: ' + error.message);
+      });
+    }
+  }
+  // The button must not keep the focus: Space, the fire key, would press it.
+  fullscreenButton.addEventListener('mousedown', function(event) { event.preventDefault(); });
+  fullscreenButton.addEventListener('click', function() {
+    fullscreenButton.blur();
+    toggleFullscreen();
+  });
+
+  // The start layer: the download's progress, then an invitation. The input
+  // that takes it away starts the audio (browsers allow that only in answer
+  // to the player) and is not the game's: its key's release and character
+  // are kept from the game too.
+  var waitingForPlayer = false;
+  var swallowedKey = null;
+  function showStatus(text) {
+    var download = /\((\d+)\/(\d+)\)/.exec(text);
+    if (download) {
+      var done = Number(download[1]), total = Number(download[2]);
+      var percent = Math.floor(100 * done / total);
+      progress.firstElementChild.style.width = percent + '%';
+      loaded.textContent = (done / megabyte).toFixed(1) + ' of ' + (total / megabyte).toFixed(1) +
+                           ' MB (' + percent + '%)';
+      layerText.textContent = 'Loading…';
+    }
+  }
+  function ready() {
+    progress.hidden = true;
+    loaded.hidden = true;
+    layerText.textContent = 'Press a key or tap to play';
+    waitingForPlayer = true;
+  }
+  function startAudio() {
+    if (typeof SDL !== 'undefined' && SDL.audioContext && SDL.audioContext.state === 'suspended') {
+      SDL.audioContext.resume();
+    }
+  }
+  function takeFirstInput(event) {
+    if (!waitingForPlayer) return;
+    // Browsers let a mouse start the audio as it is pressed, a finger or a
+    // pen as it is lifted.
+    if (event.type === 'pointerdown' && event.pointerType !== 'mouse') return;
+    if (event.type === 'pointerup' && event.pointerType === 'mouse') return;
+    waitingForPlayer = false;
+    layer.hidden = true;
+    if (event.type === 'keydown') swallowedKey = event.code;
+    startAudio();
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }
+  window.addEventListener('keydown', takeFirstInput, true);
+  window.addEventListener('pointerdown', takeFirstInput, true);
+  window.addEventListener('pointerup', takeFirstInput, true);
+  ['keyup', 'keypress'].forEach(function(type) {
+    window.addEventListener(type, function(event) {
+      if (swallowedKey === null || event.code !== swallowedKey) return;
+      if (type === 'keyup') swallowedKey = null;
+      event.stopImmediatePropagation();
+    }, true);
+  });
+
+  // F switches full screen wherever the game switches its video mode, which
+  // is everywhere; the game sees F too, and repaints as it does natively.
+  window.addEventListener('keydown', function(event) {
+    if (event.code === 'KeyF' && !event.repeat) toggleFullscreen();
+  }, true);
+
+  // A page hidden or left in play takes the pause P gives, by a P as the
+  // player would press it; only play is paused, and a pause is never undone
+  // here, so nothing resumes by itself. Hiding a page blurs it too: while the
+  // game has not yet taken the first P, a second would resume.
+  var pauseSent = null;
+  var stateNames = ['play', 'paused', 'menu', 'table'];
+  function gameState() {
+    if (!Module['calledRun'] || typeof SDL === 'undefined' || !SDL.receiveEvent) return -1;
+    return Module['_quarvexGameState']();
+  }
+  // A key as the game reads the keyboard (SDL looks at its code only).
+  function keyEvent(type, keyCode) {
+    var event = { type: type, keyCode: keyCode, preventDefault: function() {} };
+    SDL.receiveEvent(event);
+    return event;
+  }
+  // A key pressed and let go; the key-down.
+  function sendKey(keyCode) {
+    var down = keyEvent('keydown', keyCode);
+    keyEvent('keyup', keyCode);
+    return down;
+  }
+  function pauseIfPlaying() {
+    if (gameState() !== playing) return;
+    if (pauseSent && SDL.events.indexOf(pauseSent) >= 0) return;
+    pauseSent = sendKey(keyCodeP);
+  }
+  document.addEventListener('visibilitychange', function() {
+    if (document.hidden) pauseIfPlaying();
+  });
+  window.addEventListener('blur', pauseIfPlaying);
+
+  // Browsers show a pad only once one of its buttons is pressed on the page,
+  // long after the game counted its joysticks. Each pad that shows is opened
+  // for the game as SDL opens one, as if at rest, so the press that showed
+  // it reaches the game too: the stick, the d-pad (which pads report as the
+  // stick or as buttons 12 to 15), fire and jump as the native joystick's.
+  // Start is S in the menu (and on the table) and P in play and in the pause.
+  var startButton = 9;
+  var dpad = { up: 12, down: 13, left: 14, right: 15 };
+  var startHeld = [];
+  function pressed(pad, button) { return !!(pad.buttons[button] && pad.buttons[button].pressed); }
+  function padAsStick(pad) {
+    var axes = pad.axes.slice();
+    while (axes.length < 2) axes.push(0);
+    var across = (pressed(pad, dpad.right) ? 1 : 0) - (pressed(pad, dpad.left) ? 1 : 0);
+    var down = (pressed(pad, dpad.down) ? 1 : 0) - (pressed(pad, dpad.up) ? 1 : 0);
+    if (across !== 0) axes[0] = across;
+    if (down !== 0) axes[1] = down;
+    return { buttons: pad.buttons, axes: axes, timestamp: pad.timestamp, index: pad.index, id: pad.id };
+  }
+  function watchPads() {
+    requestAnimationFrame(watchPads);
+    if (!navigator.getGamepads || typeof SDL === 'undefined' || !SDL.lastJoystickState || gameState() < 0) return;
+    if (!SDL.quarvexPadsAsSticks) {
+      SDL.quarvexPadsAsSticks = true;
+      var padAt = SDL.getGamepad;
+      SDL.getGamepad = function(index) {
+        var pad = padAt(index);
+        return pad ? padAsStick(pad) : pad;
+      };
+    }
+    var pads = navigator.getGamepads();
+    for (var i = 0; i < pads.length; i++) {
+      var pad = pads[i];
+      if (!pad) continue;
+      if (!SDL.lastJoystickState[i + 1]) {
+        SDL.lastJoystickState[i + 1] = {
+          buttons: pad.buttons.map(function() { return false; }),
+          axes: padAsStick(pad).axes.map(function() { return 0; }),
+          timestamp: -1, index: pad.index, id: pad.id
+        };
+      }
+      var start = pressed(pad, startButton);
+      if (start && !startHeld[i]) {
+        var state = gameState();
+        if (state === playing || state === paused) sendKey(keyCodeP);
+        else sendKey(keyCodeS);
+      }
+      startHeld[i] = start;
+    }
+  }
+  requestAnimationFrame(watchPads);
+
+  // Touch controls, where the main pointer is a finger. Each is a key held
+  // while a finger is on it, however many other fingers are on others; only
+  // the controls of the game's state show (the platform unit tells it).
+  var coarse = window.matchMedia('(pointer: coarse)');
+  function showTouch() {
+    document.body.classList.toggle('touch', coarse.matches);
+    fitPicture();
+  }
+  coarse.addEventListener('change', showTouch);
+  showTouch();
+  var shownState = null;
+  function showControlsOf() {
+    requestAnimationFrame(showControlsOf);
+    var state = stateNames[gameState()] || 'none';
+    if (state === shownState) return;
+    shownState = state;
+    document.querySelectorAll('.pad button').forEach(function(control) {
+      control.hidden = control.dataset.in.split(' ').indexOf(state) < 0;
+    });
+  }
+  requestAnimationFrame(showControlsOf);
+  document.querySelectorAll('.pad button').forEach(function(control) {
+    var keyCode = Number(control.dataset.key);
+    var fingers = new Set();
+    control.addEventListener('pointerdown', function(event) {
+      event.preventDefault();
+      control.setPointerCapture(event.pointerId);
+      fingers.add(event.pointerId);
+      if (fingers.size === 1 && gameState() >= 0) {
+        control.classList.add('held');
+        keyEvent('keydown', keyCode);
+      }
+    });
+    function lift(event) {
+      if (!fingers.delete(event.pointerId) || fingers.size > 0) return;
+      control.classList.remove('held');
+      if (gameState() >= 0) keyEvent('keyup', keyCode);
+    }
+    control.addEventListener('pointerup', lift);
+    control.addEventListener('pointercancel', lift);
+    control.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+  });
+
+  return {
+    showStatus: showStatus,
+    ready: ready,
+    ended: function() {
+      layer.hidden = true;
+      statusLine.textContent = 'The game has ended; reload the page to play again.';
+    }
+  };
+})();
