@@ -1,4 +1,5 @@
 #pragma once
+#include "game/playfield.h"
 #include "objects/Sprite.h"
 
 enum ShipFlag : int32_t { Invulnerable = 1, SuperShoot = 2, HyperspaceReady = 4 };
@@ -47,7 +48,7 @@ private:
     int32_t invulnerableTimer = 0;
     int32_t superShootTimer = 0;
     int32_t hyperspaceTimer = 0;
-    int32_t health = 100;
+    int32_t health = fullHealth;
     int32_t flags = 0;
     int32_t shotsInFlight = 0;
     int32_t maxShots = 1;
