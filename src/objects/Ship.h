@@ -39,10 +39,6 @@ public:
     int getInvulnerableTimer() const { return invulnerableTimer; }
     int getSuperShootTimer() const { return superShootTimer; }
     int getHyperspaceTimer() const { return hyperspaceTimer; }
-    SpriteSet* getNormalSet() const { return normalSet; }
-    void setNormalSet(SpriteSet* s) { normalSet = s; }
-    SpriteSet* getThrustSet() const { return thrustSet; }
-    void setThrustSet(SpriteSet* s) { thrustSet = s; }
 
 private:
     int32_t invulnerableTimer = 0;
