@@ -56,7 +56,7 @@ e2e_log "$before, then $E2E_N pixels above the ship"
 
 # That frozen frame is a picture of real play: ship, aliens, bullet and HUD.
 # The recoil has moved the ship down its column a little.
-ship_column=40x480+320+0
+ship_column=40x480+$E2E_SHIP_X+0
 e2e_find_ship "$shots/after-fire.ppm" "$ship_column" || e2e_fail "no ship in the frame after the shot"
 read -r ship_x ship_y <<<"$E2E_BOX"
 e2e_object_pixels "$shots/after-fire.ppm" "40x48+$ship_x+$ship_y"
