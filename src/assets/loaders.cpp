@@ -61,7 +61,8 @@ void loadAudio() {
     soundEnabled = true;
     // A missing file leaves its handle empty; the mixer refuses to play it.
     for (const ChunkFile& file : chunkFiles) {
-        *file.chunk = Mix_LoadWAV_RW(SDL_RWFromFile(dataPath(std::string(soundsDir) + file.name).c_str(), "rb"), 1);
+        *file.chunk =
+            Mix_LoadWAV_RW(SDL_RWFromFile(dataPath(std::string(soundsDir) + file.name).c_str(), "rb"), 1);
     }
     for (const MusicFile& file : musicFiles) {
         *file.track = Mix_LoadMUS(dataPath(std::string(soundsDir) + file.name).c_str());

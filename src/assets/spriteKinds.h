@@ -19,9 +19,9 @@ inline constexpr int alienFrames = fullTurn / degreesPerFrame + 1;
 inline constexpr int otherFrames = 1;
 
 inline constexpr SpriteKind spriteKinds[] = {
-    {"ship", shipFrames},         {"thrustship", shipFrames},   {"bullet", otherFrames},
-    {"alien", alienFrames},       {"dumbalien", alienFrames},   {"alienbullet", otherFrames},
-    {"healthbonus", otherFrames}, {"shootbonus", otherFrames},  {"hyperbonus", otherFrames},
+    {"ship", shipFrames},         {"thrustship", shipFrames},  {"bullet", otherFrames},
+    {"alien", alienFrames},       {"dumbalien", alienFrames},  {"alienbullet", otherFrames},
+    {"healthbonus", otherFrames}, {"shootbonus", otherFrames}, {"hyperbonus", otherFrames},
 };
 inline constexpr int spriteKindCount = sizeof spriteKinds / sizeof spriteKinds[0];
 

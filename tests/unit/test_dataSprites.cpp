@@ -83,10 +83,15 @@ struct KindRule {
 // What each kind must hold: the game indexes ship and alien frames by their
 // angle, bonus frames by life modulo count.
 const KindRule kindRules[] = {
-    {"ship", shipFrames, shipFrames, 40, 40},   {"thrustship", shipFrames, shipFrames, 40, 40},
-    {"bullet", 1, 1, 4, 6},                     {"alien", alienFrames, alienFrames, 40, 40},
-    {"dumbalien", alienFrames, alienFrames, 40, 40}, {"alienbullet", 1, 1, 4, 6},
-    {"healthbonus", 6, 12, 42, 42},  {"shootbonus", 6, 12, 42, 42},  {"hyperbonus", 6, 12, 42, 42},
+    {"ship", shipFrames, shipFrames, 40, 40},
+    {"thrustship", shipFrames, shipFrames, 40, 40},
+    {"bullet", 1, 1, 4, 6},
+    {"alien", alienFrames, alienFrames, 40, 40},
+    {"dumbalien", alienFrames, alienFrames, 40, 40},
+    {"alienbullet", 1, 1, 4, 6},
+    {"healthbonus", 6, 12, 42, 42},
+    {"shootbonus", 6, 12, 42, 42},
+    {"hyperbonus", 6, 12, 42, 42},
 };
 
 struct LoadedKind {
