@@ -23,6 +23,7 @@
 #include "game/mainLoop.h"
 #include "game/pacing.h"
 #include "game/playFrame.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
@@ -156,7 +157,7 @@ Alien* PlayWorld::putAlien(size_t slot, int x, int y) {
 namespace {
 Bullet* putBullet(Bullet*& slot, SpriteSet* set, int x, int y, int direction) {
     delete slot;
-    slot = new Bullet(set, screen, background, 0, 9.0f, 9.0f);
+    slot = new Bullet(set, screen, background, 0, shotSpeed, shotSpeed);
     slot->setX(x);
     slot->setY(y);
     slot->setDirection(direction);
