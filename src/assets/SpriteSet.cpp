@@ -2,26 +2,17 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
 
+#include "assets/dataFiles.h"
 #include "assets/fatal.h"
 #include "assets/imageFile.h"
 #include "assets/progdir.h"
+#include "assets/spriteKinds.h"
 
 namespace {
 
-constexpr const char* spritesDir = "progdir:data/sprites/";
+constexpr const char* spritesDir = "sprites/";
 constexpr int numberLines = 3;  // count, width, height
-
-// Sprites index their frames without a bounds check: ships and aliens by
-// angle / 6 (a ship's angle is at most 354, an alien's at most 360), the
-// others by 0 or modulo the count. A set must cover every index its kind uses.
-int framesNeeded(const std::string& kind) {
-    static const std::map<std::string, int> needs = {
-        {"ship", 60}, {"thrustship", 60}, {"alien", 61}, {"dumbalien", 61}};
-    const auto need = needs.find(kind);
-    return need == needs.end() ? 1 : need->second;
-}
 
 // One line up to the line feed; a carriage return before it stays in the line.
 bool readLine(std::ifstream& in, std::string& line) {
@@ -56,7 +47,7 @@ std::string infoFaultLine(const std::string& infoPath, const std::string& what) 
 }  // namespace
 
 SpriteSet::SpriteSet(const std::string& name, SDL_Surface* screen) {
-    const std::string kindDir = spritesDir + name + "/";
+    const std::string kindDir = dataDir + (spritesDir + name) + "/";
     const std::string infoPath = kindDir + "info";
     std::ifstream info(resolvePath(infoPath));
     if (!info) {
@@ -75,6 +66,8 @@ SpriteSet::SpriteSet(const std::string& name, SDL_Surface* screen) {
     width = numbers[1];
     height = numbers[2];
 
+    // A sprite wraps its frame index into the set, so a short set would
+    // still draw, but with the wrong frames: it is refused here instead.
     const int needed = framesNeeded(name);
     if (declaredCount < needed) {
         infoFault(infoPath, std::to_string(declaredCount) + " frames declared, at least " +

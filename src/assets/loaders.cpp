@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "assets/dataFiles.h"
 #include "assets/fatal.h"
 #include "assets/imageFile.h"
 #include "assets/progdir.h"
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr const char* fontPath = "progdir:data/VeraBI.ttf";
 constexpr int smallFontPoints = 16;
 constexpr int largeFontPoints = 40;
 constexpr int mediumFontPoints = 30;
@@ -17,31 +17,10 @@ constexpr Uint16 audioFormat = AUDIO_S16MSB;
 constexpr int audioChannels = 2;
 constexpr int audioBufferFrames = 2048;
 
-struct ChunkSource {
-    Mix_Chunk** handle;
-    const char* path;
-};
+// A file of the data directory, as a path the libraries can open.
+std::string dataPath(const std::string& name) { return resolvePath(dataDir + name); }
 
-const ChunkSource chunkSources[] = {
-    {&extraHealthSound, "progdir:data/sounds/extrahealth.wav"},
-    {&superShootSound, "progdir:data/sounds/supershoot.wav"},
-    {&hyperspaceSound, "progdir:data/sounds/hyperspace.wav"},
-    {&excellentWorkSound, "progdir:data/sounds/excellentwork.wav"},
-    {&gameOverSound, "progdir:data/sounds/gameover.wav"},
-    {&hyperSound, "progdir:data/sounds/hypersound.wav"},
-    {&shotSound, "progdir:data/sounds/shot.wav"},
-    {&tockSound, "progdir:data/sounds/tock.wav"},
-};
-
-constexpr const char* gameMusicPath = "progdir:data/sounds/gamemusic.ogg";
-constexpr const char* menuMusicPath = "progdir:data/sounds/menumusic.ogg";
-
-constexpr const char* hyperIconPath = "progdir:data/h.png";
-constexpr const char* shotIconPath = "progdir:data/s.png";
-constexpr const char* backgroundPath = "progdir:data/starscape.png";
-constexpr const char* menuImagePath = "progdir:data/mainmenu.png";
-
-SDL_Surface* loadImage(const char* path) { return loadImageFile(resolvePath(path)); }
+SDL_Surface* loadImage(const char* name) { return loadImageFile(dataPath(name)); }
 
 }  // namespace
 
@@ -63,7 +42,7 @@ void detectJoysticks() {
 
 void loadFonts() {
     TTF_Init();
-    const std::string path = resolvePath(fontPath);
+    const std::string path = dataPath(fontFile);
     smallFont = TTF_OpenFont(path.c_str(), smallFontPoints);
     largeFont = TTF_OpenFont(path.c_str(), largeFontPoints);
     mediumFont = TTF_OpenFont(path.c_str(), mediumFontPoints);
@@ -81,24 +60,26 @@ void loadAudio() {
     }
     soundEnabled = true;
     // A missing file leaves its handle empty; the mixer refuses to play it.
-    for (const ChunkSource& source : chunkSources) {
-        *source.handle = Mix_LoadWAV_RW(SDL_RWFromFile(resolvePath(source.path).c_str(), "rb"), 1);
+    for (const ChunkFile& file : chunkFiles) {
+        *file.chunk =
+            Mix_LoadWAV_RW(SDL_RWFromFile(dataPath(std::string(soundsDir) + file.name).c_str(), "rb"), 1);
     }
-    gameMusic = Mix_LoadMUS(resolvePath(gameMusicPath).c_str());
-    menuMusic = Mix_LoadMUS(resolvePath(menuMusicPath).c_str());
+    for (const MusicFile& file : musicFiles) {
+        *file.track = Mix_LoadMUS(dataPath(std::string(soundsDir) + file.name).c_str());
+    }
 }
 
 void loadIcons() {
-    hyperIcon = loadImage(hyperIconPath);
-    shotIcon = loadImage(shotIconPath);
+    hyperIcon = loadImage(hyperIconFile);
+    shotIcon = loadImage(shotIconFile);
 }
 
 void loadImages() {
-    background = loadImage(backgroundPath);
+    background = loadImage(backgroundFile);
     if (background == nullptr) {
         fatal(std::string("Error loading background: ") + SDL_GetError());
     }
-    menuImage = loadImage(menuImagePath);
+    menuImage = loadImage(menuImageFile);
     if (menuImage == nullptr) {
         fatal(std::string("Error loading main menu: ") + SDL_GetError());
     }

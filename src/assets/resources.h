@@ -13,9 +13,10 @@ extern SDL_Surface* menuImage;
 extern SDL_Surface* hyperIcon;
 extern SDL_Surface* shotIcon;
 
-extern TTF_Font* smallFont;   // 16 points
-extern TTF_Font* mediumFont;  // 30 points
-extern TTF_Font* largeFont;   // 40 points
+// The one face at three sizes (loaders.cpp).
+extern TTF_Font* smallFont;
+extern TTF_Font* mediumFont;
+extern TTF_Font* largeFont;
 
 extern bool soundEnabled;
 extern Mix_Chunk* extraHealthSound;

@@ -5,26 +5,19 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "assets/SpriteSet.h"
 #include "assets/resources.h"
-#include "game/mainLoop.h"
-#include "game/music.h"
+#include "game/playfield.h"
+#include "game/sound.h"
+#include "game/videoMode.h"
 #include "game/world.h"
+#include "objects/Bullet.h"
 #include "objects/Ship.h"
-#include "objects/playfield.h"
-#include "objects/rules.h"
 
 namespace {
 constexpr double thrustPerFrame = 0.5;
-constexpr int hyperSoundChannel = 6;
-constexpr int playOnce = 0;
-constexpr int noTimeLimit = -1;
+constexpr double recoilPush = 2.0;
 // Bullets leave from the middle of the ship's image.
 constexpr int muzzleOffset = 19;
-// A jump lands at least this far inside every edge.
-constexpr int jumpMargin = 42;
-constexpr int jumpSpreadX = 556;  // 42 to 597
-constexpr int jumpSpreadY = 396;  // 42 to 437
 // Stick positions strictly inside this distance of the centre count as
 // centred; exactly on it, nothing changes.
 constexpr Sint16 stickDeadZone = 3200;
@@ -42,11 +35,11 @@ bool jump(bool withSound) {
     if ((ship->getFlags() & HyperspaceReady) == 0) {
         return false;
     }
-    if (withSound && soundEnabled) {
-        Mix_PlayChannelTimed(hyperSoundChannel, hyperSound, playOnce, noTimeLimit);
+    if (withSound) {
+        playEffect(JumpChannel, hyperSound);
     }
-    shipTargetX = std::rand() % jumpSpreadX + jumpMargin;
-    shipTargetY = std::rand() % jumpSpreadY + jumpMargin;
+    shipTargetX = std::rand() % fieldSpreadX + fieldMargin;
+    shipTargetY = std::rand() % fieldSpreadY + fieldMargin;
     ship->makeInvulnerable();
     hyperspaceJumped = true;
     return true;
@@ -151,19 +144,11 @@ float thrustedVy(float vy, int angle) {
     return static_cast<float>(vy - thrustPerFrame * std::sin(radians));
 }
 
-// The velocity moves the ship by whole pixels only, truncated toward zero: a
-// speed below one pixel per frame does not move it, and no fraction is kept.
-int wholePixels(float velocity) { return static_cast<int>(velocity); }
-
-// Keeps a target inside 0..limit, reversing the velocity at either end.
-void bounce(int& target, float& velocity, int limit) {
-    if (target < 0) {
-        target = 0;
-        velocity = -velocity;
-    } else if (target >= limit) {
-        target = limit;
-        velocity = -velocity;
-    }
+// A shot pushes the ship backward along its own facing.
+void applyRecoil() {
+    const double radians = static_cast<double>(static_cast<float>(ship->getAngle())) * degreesToRadians;
+    ship->setVx(static_cast<float>(static_cast<double>(ship->getVx()) - recoilPush * std::cos(radians)));
+    ship->setVy(static_cast<float>(static_cast<double>(ship->getVy()) + recoilPush * std::sin(radians)));
 }
 }  // namespace
 
@@ -202,18 +187,22 @@ void steerShip() {
     }
 }
 
-void moveShip() {
-    if (!hyperspaceJumped) {
-        shipTargetX = ship->getX() + wholePixels(ship->getVx());
-        shipTargetY = ship->getY() + wholePixels(ship->getVy());
+void fireShot(SpriteSet* set, int x, int y, int angle) {
+    if (ship->getShotsInFlight() > ship->getMaxShots() - 1) {
+        return;
     }
-    ship->tick();
-    const SpriteSet* set = ship->getSet();
-    float vx = ship->getVx();
-    float vy = ship->getVy();
-    bounce(shipTargetX, vx, playfieldWidth - set->getWidth());
-    bounce(shipTargetY, vy, playfieldHeight - set->getHeight());
-    ship->setVx(vx);
-    ship->setVy(vy);
-    ship->moveTo(shipTargetX, shipTargetY);
+    // Looking for the slot before creating the bullet spares a dropped shot
+    // the wipe its destructor would make at a position it never had.
+    const int slot = firstFreeSlot(playerBullets);
+    if (slot < 0) {
+        return;
+    }
+    Bullet* bullet = new Bullet(set, screen, background, 0, shotSpeed, shotSpeed);
+    playEffect(ShotChannel, shotSound);
+    bullet->setX(x);
+    bullet->setY(y);
+    bullet->setDirection(angle);
+    playerBullets[slot] = bullet;
+    ship->addShot();
+    applyRecoil();
 }

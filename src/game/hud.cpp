@@ -1,16 +1,15 @@
 #include "game/hud.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <cstdio>
 
 #include "assets/resources.h"
 #include "assets/screenDrawing.h"
-#include "game/levels.h"
-#include "game/music.h"
+#include "game/events.h"
 #include "game/pacing.h"
+#include "game/sound.h"
 #include "game/world.h"
 #include "objects/Ship.h"
 #include "scores/highScores.h"
@@ -28,8 +27,6 @@ constexpr Sint16 gameOverX = 205;
 constexpr Sint16 gameOverY = 200;
 constexpr Sint16 highScoreMessageX = 195;
 constexpr Sint16 highScoreMessageY = 300;
-constexpr int gameOverChannel = 5;
-constexpr int fadeMillis = 1000;
 constexpr Uint32 gameOverMillis = 1000;
 constexpr Uint32 highScoreMessageMillis = 2000;
 constexpr Uint32 beforeMenuMillis = 1000;
@@ -72,12 +69,10 @@ void showGameOver() {
     SDL_BlitSurface(background, nullptr, screen, nullptr);
     blitToScreen(gameOver, gameOverX, gameOverY);
     SDL_Flip(screen);
-    if (soundEnabled) {
-        Mix_PlayChannelTimed(gameOverChannel, gameOverSound, 0, -1);
-    }
+    playEffect(GameOverChannel, gameOverSound);
     gameDelay(gameOverMillis);
     if (soundEnabled) {
-        Mix_FadeOutChannel(-1, fadeMillis);
+        Mix_FadeOutChannel(everyChannel, fadeMs);
     }
     switchMusic(menuMusic);
     SDL_FreeSurface(gameOver);

@@ -4,7 +4,7 @@
 
 namespace {
 constexpr int32_t minAliens = 3;
-constexpr int32_t alienCountSpread = 10;  // 3 to 12 aliens
+constexpr int32_t alienCountSpread = 10;  // a count is minAliens plus a draw below this
 constexpr int32_t levelsPerSpeedStep = 10;
 constexpr int32_t firstDumbSpeed = 6;
 constexpr int32_t dumbRollFrames = 50;

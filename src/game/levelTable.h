@@ -17,9 +17,9 @@ extern std::vector<LevelRecord> levels;
 extern const LevelRecord* currentLevel;
 extern int levelNumber;
 
-// Draws the 100 records (one rand() each, in order) and points currentLevel
-// at the first.
+// Draws the levelTableSize records (one rand() each, in order) and points
+// currentLevel at the first.
 void buildLevelTable();
 // The record after `record`; the last record is followed by itself, so play
-// goes on past level 100 without reading beyond the table.
+// goes on past the last level without reading beyond the table.
 const LevelRecord* nextLevelRecord(const LevelRecord* record);

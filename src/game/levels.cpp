@@ -1,7 +1,6 @@
 #include "game/levels.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
 #include <cassert>
@@ -11,8 +10,12 @@
 
 #include "assets/resources.h"
 #include "assets/screenDrawing.h"
+#include "game/events.h"
 #include "game/levelTable.h"
+#include "game/objectTables.h"
 #include "game/pacing.h"
+#include "game/playfield.h"
+#include "game/sound.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
@@ -23,19 +26,9 @@ constexpr Sint16 splashX = 250;
 constexpr Sint16 splashY = 210;
 constexpr Uint32 splashMillis = 1000;
 
-constexpr int shipStartX = 320;
-constexpr int shipStartY = 240;
 constexpr int shipStartAngle = 90;  // facing up
 
-constexpr int spawnMinX = 42;
-constexpr int spawnSpreadX = 556;  // x in 42..597
-constexpr int spawnMinY = 42;
-constexpr int spawnSpreadY = 396;  // y in 42..437
 constexpr double spawnClearance = 200.0;
-
-constexpr int contactDamage = 10;
-constexpr int removalScore = 100;
-constexpr int levelClearedChannel = 4;
 
 void showSplash() {
     char text[32];
@@ -65,8 +58,8 @@ double distanceToShip(const Alien& alien) {
 
 void placeAwayFromShip(Alien& alien) {
     do {
-        alien.setX(std::rand() % spawnSpreadX + spawnMinX);
-        alien.setY(std::rand() % spawnSpreadY + spawnMinY);
+        alien.setX(std::rand() % fieldSpreadX + fieldMargin);
+        alien.setY(std::rand() % fieldSpreadY + fieldMargin);
     } while (distanceToShip(alien) < spawnClearance);
 }
 
@@ -82,33 +75,6 @@ void spawnWave() {
         alien->setShotSet(alienBulletSet);
         slot = alien;
     }
-}
-
-// A rolling alien knocks every chasing one it touches, handing over its
-// direction and taking theirs.
-void knockChasingAliens(Alien& roller, size_t rollerSlot) {
-    for (size_t m = 0; m < aliens.size(); ++m) {
-        Alien* other = aliens[m];
-        if (m == rollerSlot || other == nullptr || other->getState() != Chasing) {
-            continue;
-        }
-        if (roller.collidesWith(*other)) {
-            const int rollerDirection = roller.getDirection();
-            roller.setDirection(other->getDirection());
-            other->setDirection(rollerDirection);
-            other->makeDumb();
-        }
-    }
-}
-
-void advanceLevel() {
-    if (soundEnabled) {
-        Mix_PlayChannelTimed(levelClearedChannel, excellentWorkSound, 0, -1);
-    }
-    releaseAliens();
-    ++levelNumber;
-    currentLevel = nextLevelRecord(currentLevel);
-    startLevel();
 }
 }  // namespace
 
@@ -132,30 +98,6 @@ void startLevel() {
     drainEvents();
 }
 
-void updateAliens() {
-    for (size_t l = 0; l < aliens.size(); ++l) {
-        Alien* alien = aliens[l];
-        if (alien == nullptr) {
-            continue;
-        }
-        if (alien->update()) {
-            if (alien->collidesWith(*ship)) {
-                ship->damage(contactDamage);
-            }
-            if (alien->getState() == Dumb) {
-                knockChasingAliens(*alien, l);
-            }
-            continue;
-        }
-        ship->setScore(ship->getScore() + removalScore);
-        emptySlot(aliens[l]);
-        if (levelCleared()) {
-            advanceLevel();
-            return;
-        }
-    }
-}
-
 bool levelCleared() {
     for (const Alien* alien : aliens) {
         if (alien != nullptr) {
@@ -165,8 +107,10 @@ bool levelCleared() {
     return true;
 }
 
-void drainEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+void advanceLevel() {
+    playEffect(LevelClearedChannel, excellentWorkSound);
+    releaseAliens();
+    ++levelNumber;
+    currentLevel = nextLevelRecord(currentLevel);
+    startLevel();
 }

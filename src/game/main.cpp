@@ -9,7 +9,7 @@
 #include "assets/resources.h"
 #include "game/hangup.h"
 #include "game/mainLoop.h"
-#include "objects/playfield.h"
+#include "game/playfield.h"
 #include "platform/platform.h"
 #include "scores/highScores.h"
 

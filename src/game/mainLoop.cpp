@@ -1,82 +1,34 @@
 #include "game/mainLoop.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <string>
-
 #include "assets/SpriteSet.h"
-#include "assets/fatal.h"
 #include "assets/resources.h"
-#include "game/controls.h"
-#include "game/hud.h"
+#include "assets/spriteKinds.h"
 #include "game/levelTable.h"
 #include "game/levels.h"
-#include "game/music.h"
+#include "game/objectTables.h"
 #include "game/pacing.h"
+#include "game/playFrame.h"
+#include "game/playfield.h"
+#include "game/sound.h"
+#include "game/videoMode.h"
 #include "game/world.h"
 #include "objects/Bonus.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
-#include "objects/playfield.h"
-#include "objects/rules.h"
 #include "scores/highScoreScreen.h"
 
-Sint32 frameDeadline = 0;
-bool quitRequested = false;
-
 namespace {
-constexpr Uint32 framePeriodMs = 30;
 constexpr int menuMusicVolume = 32;
 constexpr Uint32 levelStartPauseMs = 1000;
-constexpr int fullHealth = 100;
-constexpr int hudBandHeight = 30;
-constexpr int bottomBandY = playfieldHeight - hudBandHeight;
 
-void restoreHudBands() {
-    for (const int bandY : {0, bottomBandY}) {
-        SDL_Rect band{0, static_cast<Sint16>(bandY), playfieldWidth, hudBandHeight};
-        SDL_BlitSurface(background, &band, screen, &band);
-    }
-}
-
-void eraseObjects() {
-    forEachObject([](Sprite& sprite) { sprite.erase(); });
-}
-
-void redrawObjects() {
-    forEachObject([](Sprite& sprite) { sprite.moveTo(sprite.getX(), sprite.getY()); });
-}
-
-// A new video mode starts blank: paint everything the current state shows.
-void repaintScreen() {
-    switch (gameState) {
-        case Menu:
-            drawMenu();
-            break;
-        case HighScores:
-            showHighScores();
-            break;
-        case Playing:
-        case Paused:
-            SDL_BlitSurface(background, nullptr, screen, nullptr);
-            redrawObjects();
-            drawHudText();
-            drawHudIcons();
-            SDL_Flip(screen);
-            break;
-    }
-}
-
-// True when the next event stopped the polling (a hyperspace jump).
-bool pollPlayEvents() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        if (handlePlayEvent(event)) {
-            return true;
-        }
-    }
-    return false;
-}
+// The globals the sets load into, in the order of spriteKinds.
+SpriteSet** const spriteSetSlots[] = {&shipSet,        &thrustShipSet, &bulletSet,
+                                      &alienSet,       &dumbAlienSet,  &alienBulletSet,
+                                      &healthBonusSet, &shootBonusSet, &hyperBonusSet};
+static_assert(sizeof spriteSetSlots / sizeof spriteSetSlots[0] == spriteKindCount, "one global per sprite kind");
 
 void handleMenuEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
@@ -96,7 +48,7 @@ void handleMenuEvent(const SDL_Event& event) {
             break;
         case SDLK_q:
             if (soundEnabled) {
-                Mix_FadeOutMusic(musicFadeMs);
+                Mix_FadeOutMusic(fadeMs);
             }
             quitRequested = true;
             break;
@@ -144,46 +96,9 @@ void waitAndHandle(void (*handle)(const SDL_Event&)) {
 }  // namespace
 
 void loadSpriteSets() {
-    shipSet = new SpriteSet("ship", screen);
-    thrustShipSet = new SpriteSet("thrustship", screen);
-    bulletSet = new SpriteSet("bullet", screen);
-    alienSet = new SpriteSet("alien", screen);
-    dumbAlienSet = new SpriteSet("dumbalien", screen);
-    alienBulletSet = new SpriteSet("alienbullet", screen);
-    healthBonusSet = new SpriteSet("healthbonus", screen);
-    shootBonusSet = new SpriteSet("shootbonus", screen);
-    hyperBonusSet = new SpriteSet("hyperbonus", screen);
-}
-
-void drawMenu() {
-    SDL_BlitSurface(menuImage, nullptr, screen, nullptr);
-    SDL_Flip(screen);
-}
-
-Uint32 timeLeftInFrame() {
-    const Sint32 now = static_cast<Sint32>(SDL_GetTicks());
-    if (frameDeadline > now) {
-        // Unsigned subtraction: the true gap, without signed overflow.
-        return static_cast<Uint32>(frameDeadline) - static_cast<Uint32>(now);
+    for (int kind = 0; kind < spriteKindCount; ++kind) {
+        *spriteSetSlots[kind] = new SpriteSet(spriteKinds[kind].name, screen);
     }
-    return 0;
-}
-
-void toggleVideoMode() {
-    const Uint32 previousFlags = videoFlags;
-    videoFlags ^= SDL_FULLSCREEN;
-    SDL_Surface* newScreen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, videoFlags);
-    if (newScreen == nullptr) {
-        // The old surface is gone either way; fall back to the old mode.
-        videoFlags = previousFlags;
-        newScreen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, videoFlags);
-        if (newScreen == nullptr) {
-            fatal(std::string("Error creating screen: ") + SDL_GetError());
-        }
-    }
-    screen = newScreen;
-    retargetObjects(screen);
-    repaintScreen();
 }
 
 void startNewGame() {
@@ -196,26 +111,6 @@ void startNewGame() {
     ship->endSuperShoot();
     startLevel();
     gameDelay(levelStartPauseMs);
-}
-
-void playFrame() {
-    frameDeadline = static_cast<Sint32>(SDL_GetTicks() + framePeriodMs);
-    const bool jumped = pollPlayEvents();
-    if (!jumped) {
-        steerShip();
-    }
-    restoreHudBands();
-    eraseObjects();
-    updatePlayerBullets();
-    updateAlienBullets();
-    updateBonuses();
-    moveShip();
-    updateAliens();
-    drawHudText();
-    drawHudIcons();
-    hyperspaceJumped = false;
-    SDL_Flip(screen);
-    gameDelay(timeLeftInFrame());
 }
 
 void setUpGame() {
@@ -248,8 +143,7 @@ void tearDownGame() {
     emptySlot(shootBonus);
     emptySlot(hyperBonus);
     emptySlot(ship);
-    for (SpriteSet** set : {&shipSet, &thrustShipSet, &bulletSet, &alienSet, &dumbAlienSet, &alienBulletSet,
-                            &healthBonusSet, &shootBonusSet, &hyperBonusSet}) {
+    for (SpriteSet** set : spriteSetSlots) {
         emptySlot(*set);
     }
 }

@@ -1,15 +1,15 @@
 #pragma once
-#include <SDL.h>
-
-#include <functional>
+#include <cstddef>
 #include <vector>
 
 class SpriteSet;
-class Sprite;
 class Ship;
 class Alien;
 class Bullet;
 class Bonus;
+
+// The state of the game that its units share. Only declarations of the
+// objects' classes here: the objects read and write these tables too.
 
 enum GameState : int { Playing = 0, Paused = 1, Menu = 2, HighScores = 3 };
 
@@ -17,6 +17,8 @@ inline constexpr int playerBulletSlots = 100;
 inline constexpr int alienBulletSlots = 500;
 
 extern GameState gameState;
+// Set by a quit request in any state; the loop ends before its next pass.
+extern bool quitRequested;
 
 extern SpriteSet* shipSet;
 extern SpriteSet* thrustShipSet;
@@ -46,14 +48,6 @@ extern bool hyperspaceJumped;
 extern int shipTargetX;
 extern int shipTargetY;
 
-// Every object on the field, in the order the frame erases them: player
-// bullets, alien bullets, the ship, the aliens, then the three bonuses.
-void forEachObject(const std::function<void(Sprite&)>& visit);
-
-// After a video-mode change SDL may hand out a new screen surface: every
-// object must draw on the current one.
-void retargetObjects(SDL_Surface* newScreen);
-
 // A slot owns its object: emptying it deletes the object (bullets and aliens
 // wipe themselves as they go).
 template <typename T>
@@ -61,6 +55,14 @@ void emptySlot(T*& slot) {
     delete slot;
     slot = nullptr;
 }
-void emptyBulletSlots();
-// Deletes every alien of the wave and releases the array.
-void releaseAliens();
+
+// The first empty slot of a table, searched from slot 0; -1 when all are taken.
+template <typename T, std::size_t N>
+int firstFreeSlot(T* const (&slots)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (slots[i] == nullptr) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}

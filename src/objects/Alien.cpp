@@ -4,15 +4,12 @@
 
 #include "assets/SpriteSet.h"
 #include "game/levelTable.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
 
 namespace {
-constexpr int facings = 360;
-constexpr int shotDirections = 360;
-constexpr float shotSpeed = 9.0f;
-
 // 1 .. bound, from one draw. A bound below 1 never comes from the level
 // table; it gives speed 1 rather than a division by zero.
 float randomSpeed(int r, int bound) { return static_cast<float>(1 + (bound == 0 ? 0 : r % bound)); }
@@ -23,13 +20,6 @@ int chaseStep(int from, int goal, float speed) {
     if (goal < from) return from - step;
     if (goal > from) return from + step;
     return from;
-}
-
-int freeAlienBulletSlot() {
-    for (int slot = 0; slot < alienBulletSlots; ++slot) {
-        if (alienBullets[slot] == nullptr) return slot;
-    }
-    return -1;
 }
 }  // namespace
 
@@ -44,7 +34,7 @@ Alien::Alien(SpriteSet* normalSet, SpriteSet* dumbSet, SDL_Surface* target, SDL_
     : Sprite(normalSet, target, backdrop, angle, maxVx, maxVy), normalSet(normalSet), dumbSet(dumbSet) {
     // Four draws in this order: countdown, facing, vx, vy.
     fireCountdown = randomMod(std::rand(), 2 * currentLevel->fireInterval);
-    this->angle = 1 + std::rand() % facings;
+    this->angle = 1 + std::rand() % fullTurn;
     state = Chasing;
     vx = randomSpeed(std::rand(), static_cast<int>(maxVx));
     vy = randomSpeed(std::rand(), static_cast<int>(maxVy));
@@ -75,14 +65,14 @@ bool Alien::update() {
 void Alien::fire() {
     // Look for room first: a bullet made and dropped again would wipe a patch
     // of the screen at its unset position.
-    const int slot = freeAlienBulletSlot();
+    const int slot = firstFreeSlot(alienBullets);
     if (slot < 0) {
         return;
     }
     Bullet* bullet = new Bullet(shotSet, target, backdrop, 0, shotSpeed, shotSpeed);
     bullet->setX(x + set->getWidth() / 2);
     bullet->setY(y + set->getHeight() / 2);
-    bullet->setDirection(std::rand() % shotDirections);
+    bullet->setDirection(std::rand() % fullTurn);
     alienBullets[slot] = bullet;
 }
 

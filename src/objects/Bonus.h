@@ -1,8 +1,8 @@
 #pragma once
 #include "objects/Sprite.h"
 
-// A pick-up that stands still, animates with its life and expires after 300
-// updates.
+// A pick-up that stands still, animates with its life and expires when the
+// life runs out.
 class Bonus final : public Sprite {
 public:
     Bonus(SpriteSet* set, SDL_Surface* target, SDL_Surface* backdrop, int angle, float vx, float vy);

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "assets/SpriteSet.h"
-#include "objects/playfield.h"
+#include "game/playfield.h"
 
 namespace {
 constexpr int32_t bulletLife = 150;
-constexpr int halfTurn = 180;
+constexpr int halfTurn = fullTurn / 2;
 }  // namespace
 
 double roundHalfAway(double d) {

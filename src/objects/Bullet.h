@@ -17,8 +17,8 @@ RollStep rollStep(float vx, float vy, int direction);
 // at the top or bottom, then at the left or right edge.
 int reflectAtEdges(int direction, int x, int y, int w, int h);
 
-// A shot of either side: flies straight, ricochets off the edges, and lives
-// 150 updates.
+// A shot of either side: flies straight, ricochets off the edges, and loses
+// one of its life with each update.
 class Bullet final : public Sprite {
 public:
     Bullet(SpriteSet* set, SDL_Surface* target, SDL_Surface* backdrop, int angle, float vx, float vy);

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "game/hud.h"
+#include "game/playfield.h"
 
 namespace {
-constexpr int degreesPerFrame = 6;
-constexpr int32_t fullHealth = 100;
 constexpr int32_t invulnerableFrames = 100;
 constexpr int32_t superShootFrames = 500;
 constexpr int32_t hyperspaceFrames = 500;

@@ -1,4 +1,5 @@
 #pragma once
+#include "game/playfield.h"
 #include "objects/Sprite.h"
 
 enum ShipFlag : int32_t { Invulnerable = 1, SuperShoot = 2, HyperspaceReady = 4 };
@@ -38,16 +39,12 @@ public:
     int getInvulnerableTimer() const { return invulnerableTimer; }
     int getSuperShootTimer() const { return superShootTimer; }
     int getHyperspaceTimer() const { return hyperspaceTimer; }
-    SpriteSet* getNormalSet() const { return normalSet; }
-    void setNormalSet(SpriteSet* s) { normalSet = s; }
-    SpriteSet* getThrustSet() const { return thrustSet; }
-    void setThrustSet(SpriteSet* s) { thrustSet = s; }
 
 private:
     int32_t invulnerableTimer = 0;
     int32_t superShootTimer = 0;
     int32_t hyperspaceTimer = 0;
-    int32_t health = 100;
+    int32_t health = fullHealth;
     int32_t flags = 0;
     int32_t shotsInFlight = 0;
     int32_t maxShots = 1;

@@ -1,12 +1,12 @@
 #include "objects/Sprite.h"
 
 #include "assets/SpriteSet.h"
+#include "game/playfield.h"
 
 namespace {
-constexpr int degreesPerFrame = 6;
-constexpr int fullTurn = 360;
 constexpr int lastHeading = fullTurn - degreesPerFrame;
-// Collisions use the inner 80% of the declared box: 10% in from each side.
+// Collisions use the inner part of the declared box: hitBoxNear of its size
+// in from each side.
 constexpr double hitBoxNear = 0.1;
 constexpr double hitBoxFar = 0.9;
 

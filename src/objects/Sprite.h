@@ -6,7 +6,7 @@ class SpriteSet;
 
 // Base of every object on the playfield. It draws the frame its angle
 // selects, wipes its rectangle from the backdrop, and tests collisions on the
-// inner 80% of its declared box.
+// inner part of its declared box.
 class Sprite {
 public:
     Sprite(SpriteSet* set, SDL_Surface* target, SDL_Surface* backdrop, int angle, float vx, float vy);

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "assets/resources.h"
-#include "game/mainLoop.h"
 #include "game/levelTable.h"
+#include "game/mainLoop.h"
+#include "game/playfield.h"
+#include "game/videoMode.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
@@ -29,14 +31,13 @@ namespace {
 constexpr int warmUpFrames = 100;
 constexpr int measuredFrames = 3000;
 constexpr int biggestWave = 12;
-constexpr float bulletSpeed = 9.0f;
 constexpr double framePeriodMs = 30.0;
 constexpr int measuredFlips = 1000;
 // sdl12-compat reports 1.2.50 and later; classic SDL 1.2 ended at 1.2.15.
 constexpr int firstCompatPatch = 50;
 
 Bullet* scatteredBullet(SpriteSet* set) {
-    Bullet* bullet = new Bullet(set, screen, background, 0, bulletSpeed, bulletSpeed);
+    Bullet* bullet = new Bullet(set, screen, background, 0, shotSpeed, shotSpeed);
     bullet->setX(std::rand() % 634);
     bullet->setY(std::rand() % 474);
     bullet->setDirection(std::rand() % 360);
@@ -57,22 +58,22 @@ void fillEmptySlots() {
         if (*slot == nullptr) {
             SpriteSet* set = slot == &healthBonus ? healthBonusSet : slot == &shootBonus ? shootBonusSet : hyperBonusSet;
             *slot = new Bonus(set, screen, background, 0, 8.0f, 8.0f);
-            (*slot)->setX(std::rand() % 598);
-            (*slot)->setY(std::rand() % 438);
+            (*slot)->setX(std::rand() % fieldEndX);
+            (*slot)->setY(std::rand() % fieldEndY);
         }
     }
 }
 
 // Keeps the game in play: the ship never dies and the wave never clears.
 void keepPlaying() {
-    ship->addHealth(100);
+    ship->addHealth(fullHealth);
     ship->makeInvulnerable();
     for (Alien*& alien : aliens) {
         if (alien == nullptr || alien->getState() == Dumb) {
             delete alien;
             alien = new Alien(alienSet, dumbAlienSet, screen, background, 0, 1.0f, 1.0f);
-            alien->setX(std::rand() % 556 + 42);
-            alien->setY(std::rand() % 396 + 42);
+            alien->setX(std::rand() % fieldSpreadX + fieldMargin);
+            alien->setY(std::rand() % fieldSpreadY + fieldMargin);
             alien->setShotSet(alienBulletSet);
         }
     }

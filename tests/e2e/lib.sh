@@ -438,8 +438,18 @@ e2e_find_picture() { # image geometry picture
 }
 
 # --- the ship -------------------------------------------------------------------
-# Every level starts with the ship at rest at (320,240), facing up.
-E2E_SHIP_START=40x40+320+240
+# E2E_N = a number the game names in src/game/playfield.h, read from there.
+e2e_game_number() { # name
+    E2E_N=$(sed -n "s/^inline constexpr int $1 = \([0-9]*\);.*/\1/p" \
+        "$(dirname "${BASH_SOURCE[0]}")/../../src/game/playfield.h")
+    [[ -n $E2E_N ]] || e2e_fail "no $1 in src/game/playfield.h"
+}
+# Every level starts with the ship at rest at its start place, facing up.
+e2e_game_number shipStartX
+E2E_SHIP_X=$E2E_N
+e2e_game_number shipStartY
+E2E_SHIP_Y=$E2E_N
+E2E_SHIP_START=40x40+$E2E_SHIP_X+$E2E_SHIP_Y
 E2E_SHIP=""
 E2E_SHIP_MISMATCH=120
 
@@ -477,7 +487,7 @@ e2e_table_shown() { # [x y [w h]]
 }
 
 # The level splash: white text at (250,210). Only its upper part is looked
-# at, above the ship that stands at (320,240).
+# at, above the ship at its start place.
 e2e_is_splash() { # image
     e2e_colour_excess "$1" 160x28+250+211 "$E2E_WHITE"
     ((E2E_N >= 120))

@@ -31,7 +31,7 @@ locate_ship() { # what for
 e2e_wait_paused "the frame after H"
 locate_ship "after H"
 cp "$E2E_STILL" "$shots/after-h.ppm"
-e2e_check "H without the bonus leaves the ship at (320,240)" test "$E2E_BOX" = "320 240"
+e2e_check "H without the bonus leaves the ship at ($E2E_SHIP_X,$E2E_SHIP_Y)" test "$E2E_BOX" = "$E2E_SHIP_X $E2E_SHIP_Y"
 e2e_check "H in play does not open the high-score table" eval '! e2e_table_shown'
 
 # --- a held Up thrusts the ship up ----------------------------------------------
@@ -50,7 +50,7 @@ locate_ship "after Up"
 cp "$E2E_STILL" "$shots/after-up.ppm"
 read -r x y <<<"$E2E_BOX"
 e2e_check "Up moved the ship up the screen (now at y $y)" test "$y" -le 220
-e2e_check "straight up: the ship kept its column (x $x)" test "$x" -eq 320
+e2e_check "straight up: the ship kept its column (x $x)" test "$x" -eq "$E2E_SHIP_X"
 e2e_object_pixels "$shots/start-left.ppm" "$start_place"
 e2e_check "the start place is left to the background ($E2E_N pixels there)" \
     test "$E2E_N" -le $((ship_pixels / 4))

@@ -58,7 +58,7 @@ e2e_log "$before, then $E2E_N pixels above the ship"
 # The recoil has moved the ship down its column a little. After a hit (an
 # alien's bullet) the ship shows every other frame only: a step or two more
 # brings it in sight.
-ship_column=40x480+320+0
+ship_column=40x480+$E2E_SHIP_X+0
 ship_seen() { e2e_find_ship "$E2E_STILL" "$ship_column"; }
 e2e_step_until 4 "the ship in sight after the shot" ship_seen
 cp "$E2E_STILL" "$shots/after-fire.ppm"

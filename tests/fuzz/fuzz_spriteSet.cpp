@@ -12,24 +12,15 @@
 
 #include "assets/SpriteSet.h"
 #include "assets/progdir.h"
+#include "assets/spriteKinds.h"
 #include "fuzzFatal.h"
-#include "objects/playfield.h"
+#include "game/playfield.h"
 #include "scratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The frames each kind's sprites index, as the game draws them.
-struct Kind {
-    const char* name;
-    int framesUsed;
-};
-
-constexpr Kind kinds[] = {{"ship", 60},       {"thrustship", 60}, {"bullet", 1},
-                          {"alien", 61},      {"dumbalien", 61},  {"alienbullet", 1},
-                          {"healthbonus", 1}, {"shootbonus", 1},  {"hyperbonus", 1}};
-constexpr size_t kindCount = sizeof(kinds) / sizeof(kinds[0]);
 
 SDL_Surface* display = nullptr;
 std::string programDirectory;
@@ -50,7 +41,7 @@ void check(bool holds, const char* what, const char* kind) {
 // the info file changes from one input to the next.
 void layOutRealFrames(const std::string& root) {
     const fs::path generated = fs::path(QUARVEX_BUILD_DIR) / "data" / "sprites";
-    for (const Kind& kind : kinds) {
+    for (const SpriteKind& kind : spriteKinds) {
         const fs::path from = generated / kind.name;
         const fs::path to = fs::path(root) / "data" / "sprites" / kind.name;
         fs::create_directories(to);
@@ -103,12 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (climbsOut(info, infoSize)) {
         return -1;  // kept out of the corpus
     }
-    const Kind& kind = kinds[data[0] % kindCount];
+    const SpriteKind& kind = spriteKinds[data[0] % spriteKindCount];
     writeBytes(programDirectory + "/data/sprites/" + kind.name + "/info", info, infoSize);
 
     try {
         SpriteSet set(kind.name, display);
-        check(set.getFrameCount() >= kind.framesUsed, "a set too short for its kind was accepted",
+        check(set.getFrameCount() >= kind.framesNeeded, "a set too short for its kind was accepted",
               kind.name);
         check(set.getFrames().size() == static_cast<size_t>(set.getFrameCount()),
               "frame list and frame count disagree", kind.name);

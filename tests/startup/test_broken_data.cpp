@@ -25,6 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "assets/dataFiles.h"
+#include "assets/spriteKinds.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -44,16 +47,18 @@ constexpr int scoreTableSize = 10;
 const std::string scoresBefore = "ann 300\nbob 200\n";
 
 // Frames each kind must have, by the highest index its sprites use.
-const std::map<std::string, int> framesNeeded = {
-    {"ship", 60},       {"thrustship", 60},  {"bullet", 1},      {"alien", 61},      {"dumbalien", 61},
-    {"alienbullet", 1}, {"healthbonus", 1}, {"shootbonus", 1}, {"hyperbonus", 1},
-};
+const std::map<std::string, int> framesOfKind = [] {
+    std::map<std::string, int> frames;
+    for (const SpriteKind& kind : spriteKinds) frames[kind.name] = kind.framesNeeded;
+    return frames;
+}();
 
-const std::vector<std::string> soundFiles = {
-    "sounds/extrahealth.wav", "sounds/supershoot.wav", "sounds/hyperspace.wav", "sounds/excellentwork.wav",
-    "sounds/gameover.wav",    "sounds/hypersound.wav", "sounds/shot.wav",       "sounds/tock.wav",
-    "sounds/gamemusic.ogg",   "sounds/menumusic.ogg",
-};
+const std::vector<std::string> soundFiles = [] {
+    std::vector<std::string> files;
+    for (const ChunkFile& file : chunkFiles) files.push_back(std::string(soundsDir) + file.name);
+    for (const MusicFile& file : musicFiles) files.push_back(std::string(soundsDir) + file.name);
+    return files;
+}();
 
 enum class Breakage { Missing, Empty, CutInHalf, RandomBytes };
 const Breakage allBreakages[] = {Breakage::Missing, Breakage::Empty, Breakage::CutInHalf, Breakage::RandomBytes};
@@ -154,7 +159,7 @@ Expectation infoExpectation(const std::string& kind, const std::string& bytes, c
         return fatalExactly(fault + "only " + std::to_string(found) + " lines, 3 needed");
     }
     const int declared = std::atoi(lines[0].c_str());
-    const int needed = framesNeeded.at(kind);
+    const int needed = framesOfKind.at(kind);
     if (declared < needed) {
         return fatalExactly(fault + std::to_string(declared) + " frames declared, at least " +
                             std::to_string(needed) + " needed");
@@ -303,14 +308,14 @@ private:
     void collectCases() {
         Expectation font = fatalWithReason("Error opening font: ");
         font.beforeScoreTable = true;
-        add("VeraBI.ttf", font);
-        add("starscape.png", fatalWithReason("Error loading background: "));
-        add("mainmenu.png", fatalWithReason("Error loading main menu: "));
-        add("h.png", cleanStart());
-        add("s.png", cleanStart());
+        add(fontFile, font);
+        add(backgroundFile, fatalWithReason("Error loading background: "));
+        add(menuImageFile, fatalWithReason("Error loading main menu: "));
+        add(hyperIconFile, cleanStart());
+        add(shotIconFile, cleanStart());
         for (const std::string& sound : soundFiles) add(sound, cleanStart());
 
-        for (const auto& entry : framesNeeded) {
+        for (const auto& entry : framesOfKind) {
             const std::string& kind = entry.first;
             const std::string infoFile = "sprites/" + kind + "/info";
             const std::string original = readBytes(pristine / "data" / infoFile);
@@ -392,7 +397,7 @@ TEST(BrokenData, TheCasesCoverEverySoundAndSpriteKindBuilt) {
     for (const std::string& file : soundFiles) sounds.insert(fs::path(file).filename());
     EXPECT_EQ(namesIn(data / "sounds"), sounds);
     std::set<std::string> kinds;
-    for (const auto& entry : framesNeeded) kinds.insert(entry.first);
+    for (const auto& entry : framesOfKind) kinds.insert(entry.first);
     EXPECT_EQ(namesIn(data / "sprites"), kinds);
 }
 

@@ -14,12 +14,16 @@
 #include <unistd.h>
 
 #include "assets/SpriteSet.h"
+#include "assets/dataFiles.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
+#include "assets/spriteKinds.h"
 #include "game/levelTable.h"
 #include "game/levels.h"
 #include "game/mainLoop.h"
 #include "game/pacing.h"
+#include "game/playFrame.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
@@ -64,11 +68,11 @@ void writeScoreFile(const std::string& progdir, const std::vector<int>& scores) 
 
 void writePinnedSprites(const std::string& progdir) {
     using namespace fixture;
-    writeSpriteKind(progdir, "ship", 60, shipSize, shipSize, shipColour);
-    writeSpriteKind(progdir, "thrustship", 60, shipSize, shipSize, thrustShipColour);
+    writeSpriteKind(progdir, "ship", shipFrames, shipSize, shipSize, shipColour);
+    writeSpriteKind(progdir, "thrustship", shipFrames, shipSize, shipSize, thrustShipColour);
     writeSpriteKind(progdir, "bullet", 1, bulletSize, bulletSize, bulletColour);
-    writeSpriteKind(progdir, "alien", 61, alienSize, alienSize, alienColour);
-    writeSpriteKind(progdir, "dumbalien", 61, alienSize, alienSize, dumbAlienColour);
+    writeSpriteKind(progdir, "alien", alienFrames, alienSize, alienSize, alienColour);
+    writeSpriteKind(progdir, "dumbalien", alienFrames, alienSize, alienSize, dumbAlienColour);
     writeSpriteKind(progdir, "alienbullet", 1, bulletSize, bulletSize, alienBulletColour);
     writeSpriteKind(progdir, "healthbonus", 1, bonusSize, bonusSize, healthBonusColour);
     writeSpriteKind(progdir, "shootbonus", 1, bonusSize, bonusSize, shootBonusColour);
@@ -104,7 +108,7 @@ PlayWorld::PlayWorld(const std::string& scratchName) {
 
     using namespace fixture;
     writePinnedSprites(progdir);
-    copyFromBuiltData(progdir, "VeraBI.ttf");
+    copyFromBuiltData(progdir, fontFile);
 
     loadFonts();
     loadSpriteSets();
@@ -153,7 +157,7 @@ Alien* PlayWorld::putAlien(size_t slot, int x, int y) {
 namespace {
 Bullet* putBullet(Bullet*& slot, SpriteSet* set, int x, int y, int direction) {
     delete slot;
-    slot = new Bullet(set, screen, background, 0, 9.0f, 9.0f);
+    slot = new Bullet(set, screen, background, 0, shotSpeed, shotSpeed);
     slot->setX(x);
     slot->setY(y);
     slot->setDirection(direction);
@@ -187,9 +191,6 @@ constexpr int mixRate = 22050;
 constexpr int mixChannels = 2;
 constexpr int silenceSeconds = 2;
 constexpr int effectChannels = 8;
-
-Mix_Chunk** const effectHandles[] = {&extraHealthSound, &superShootSound, &hyperspaceSound, &excellentWorkSound,
-                                     &gameOverSound,    &hyperSound,      &shotSound,       &tockSound};
 }  // namespace
 
 AudioOn::AudioOn() : silence(static_cast<size_t>(mixRate * mixChannels * 2 * silenceSeconds), 0) {
@@ -197,14 +198,14 @@ AudioOn::AudioOn() : silence(static_cast<size_t>(mixRate * mixChannels * 2 * sil
         throw std::runtime_error(std::string("Mix_OpenAudio: ") + Mix_GetError());
     }
     chunk = Mix_QuickLoad_RAW(silence.data(), static_cast<Uint32>(silence.size()));
-    for (Mix_Chunk** handle : effectHandles) *handle = chunk;
+    for (const ChunkFile& file : chunkFiles) *file.chunk = chunk;
     soundEnabled = true;
 }
 
 AudioOn::~AudioOn() {
     soundEnabled = false;
     Mix_HaltChannel(-1);
-    for (Mix_Chunk** handle : effectHandles) *handle = nullptr;
+    for (const ChunkFile& file : chunkFiles) *file.chunk = nullptr;
     Mix_FreeChunk(chunk);
     Mix_CloseAudio();
 }
@@ -309,7 +310,7 @@ GameSession::GameSession(unsigned seed, DataSource data, Backdrop backdrop, Sess
     loadHighScores();
     if (data == DataSource::PinnedSprites) {
         writePinnedSprites(scratch);
-        for (const char* name : {"starscape.png", "mainmenu.png", "h.png", "s.png", "VeraBI.ttf"}) {
+        for (const char* name : {backgroundFile, menuImageFile, hyperIconFile, shotIconFile, fontFile}) {
             copyFromBuiltData(scratch, name);
         }
     } else {
@@ -337,9 +338,9 @@ GameSession::~GameSession() {
     if (withSound) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
-        for (Mix_Chunk** handle : effectHandles) {
-            Mix_FreeChunk(*handle);
-            *handle = nullptr;
+        for (const ChunkFile& file : chunkFiles) {
+            Mix_FreeChunk(*file.chunk);
+            *file.chunk = nullptr;
         }
         for (Mix_Music** music : {&gameMusic, &menuMusic}) {
             Mix_FreeMusic(*music);

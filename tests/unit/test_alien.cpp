@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/levelTable.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objectFixtures.h"
 #include "objects/Bullet.h"
@@ -36,8 +37,8 @@ protected:
         hull = makeSet("hull", 1, 8, 8);
         currentLevel = &level;
         ship = new Ship(hull, hull, screenSurface, backdrop, 0, 0, 0);
-        ship->setX(320);
-        ship->setY(240);
+        ship->setX(shipStartX);
+        ship->setY(shipStartY);
     }
 
     void TearDown() override {
@@ -146,7 +147,7 @@ TEST_F(AlienTest, CountdownAboveZeroFiresNothingAndDrawsNothing) {
 }
 
 TEST_F(AlienTest, ShotStartsAtTheAliensCentreBeforeItMovesInTheFirstFreeSlot) {
-    alienBullets[0] = new Bullet(spark, screenSurface, backdrop, 0, 9.0f, 9.0f);
+    alienBullets[0] = new Bullet(spark, screenSurface, backdrop, 0, shotSpeed, shotSpeed);
     Alien* alien = alienAt(100, 80);
     alien->setFireCountdown(0);
     const std::vector<int> r = drawsFrom(seed, 1);
@@ -158,8 +159,8 @@ TEST_F(AlienTest, ShotStartsAtTheAliensCentreBeforeItMovesInTheFirstFreeSlot) {
     EXPECT_EQ(shot->getY(), 80 + 7 / 2);
     EXPECT_EQ(shot->getDirection(), r[0] % 360);
     EXPECT_EQ(shot->getSet(), spark);
-    EXPECT_EQ(shot->getVx(), 9.0f);
-    EXPECT_EQ(shot->getVy(), 9.0f);
+    EXPECT_EQ(shot->getVx(), shotSpeed);
+    EXPECT_EQ(shot->getVy(), shotSpeed);
     EXPECT_EQ(shot->getAngle(), 0);
     EXPECT_EQ(shot->getLife(), 150);
     EXPECT_EQ(shot->getTarget(), screenSurface);
@@ -170,7 +171,7 @@ TEST_F(AlienTest, ShotStartsAtTheAliensCentreBeforeItMovesInTheFirstFreeSlot) {
 
 TEST_F(AlienTest, FullBulletTableDropsTheShotWithoutADraw) {
     for (Bullet*& bullet : alienBullets) {
-        bullet = new Bullet(spark, screenSurface, backdrop, 0, 9.0f, 9.0f);
+        bullet = new Bullet(spark, screenSurface, backdrop, 0, shotSpeed, shotSpeed);
     }
     const std::vector<Bullet*> before(std::begin(alienBullets), std::end(alienBullets));
     Alien* alien = alienAt(100, 80);

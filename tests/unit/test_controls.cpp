@@ -10,8 +10,10 @@
 #include "assets/SpriteSet.h"
 #include "assets/resources.h"
 #include "game/controls.h"
+#include "game/playfield.h"
 #include "game/mainLoop.h"
 #include "game/pacing.h"
+#include "game/playFrame.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bullet.h"
@@ -305,14 +307,14 @@ TEST_F(ControlsTest, UpReleaseShowsTheNormalShipButCentringTheStickDoesNot) {
 }
 
 TEST_F(ControlsTest, DownArrowAndDownwardStickLeaveTheShipAlone) {
-    placeShip(320, 240, 0.0f, 0.0f, 90);
+    placeShip(shipStartX, shipStartY, 0.0f, 0.0f, 90);
     pushKeyDown(SDLK_DOWN);
     pushAxis(1, 32767);
     playFrame();
     playFrame();
     EXPECT_TRUE(downHeld);
-    EXPECT_EQ(ship->getX(), 320);
-    EXPECT_EQ(ship->getY(), 240);
+    EXPECT_EQ(ship->getX(), shipStartX);
+    EXPECT_EQ(ship->getY(), shipStartY);
     EXPECT_EQ(ship->getVx(), 0.0f);
     EXPECT_EQ(ship->getVy(), 0.0f);
     EXPECT_EQ(ship->getAngle(), 90);
@@ -390,10 +392,10 @@ TEST_P(JumpTest, JumpRelocatesTheShipAndEndsTheFramesInput) {
 
         playFrame();
 
-        ASSERT_GE(ship->getX(), 42);
-        ASSERT_LE(ship->getX(), 597);
-        ASSERT_GE(ship->getY(), 42);
-        ASSERT_LE(ship->getY(), 437);
+        ASSERT_GE(ship->getX(), fieldMargin);
+        ASSERT_LT(ship->getX(), fieldEndX);
+        ASSERT_GE(ship->getY(), fieldMargin);
+        ASSERT_LT(ship->getY(), fieldEndY);
         ASSERT_NE(ship->getFlags() & Invulnerable, 0);
         ASSERT_EQ(ship->getInvulnerableTimer(), 99) << "100 frames, one tick made";
         ASSERT_NE(ship->getFlags() & HyperspaceReady, 0) << "a jump does not use up hyperspace";

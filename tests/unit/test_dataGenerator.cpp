@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "assets/dataFiles.h"
+#include "assets/spriteKinds.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -20,12 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 const std::string buildDir = QUARVEX_BUILD_DIR;
 const std::string generator = QUARVEX_DATAGEN;
-const std::string fontFile = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
+const std::string debianFont = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
 
 // The data goes to `outDir`/data and the icons to `outDir`/icons, as in the build tree.
 void runGenerator(const std::string& outDir) {
     const std::string command = "'" + generator + "' '" + QUARVEX_SOURCE_DIR + "/data' '" + outDir + "/data' '" +
-                                fontFile + "' '" + outDir + "/icons'";
+                                debianFont + "' '" + outDir + "/icons'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -91,18 +93,15 @@ TEST(DataGenerator, IconsShowTheShipOnARoundedTileAtEverySize) {
 
 TEST(DataGenerator, BuildLaysOutEveryFileTheGameLoads) {
     const fs::path data = fs::path(buildDir) / "data";
-    const char* const files[] = {
-        "starscape.png", "mainmenu.png", "h.png", "s.png", "VeraBI.ttf",
-        "sounds/extrahealth.wav", "sounds/supershoot.wav", "sounds/hyperspace.wav", "sounds/excellentwork.wav",
-        "sounds/gameover.wav", "sounds/hypersound.wav", "sounds/shot.wav", "sounds/tock.wav",
-        "sounds/gamemusic.ogg", "sounds/menumusic.ogg",
-    };
-    for (const char* file : files) EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
-    const char* const kinds[] = {"ship", "thrustship", "bullet", "alien", "dumbalien",
-                                 "alienbullet", "healthbonus", "shootbonus", "hyperbonus"};
-    for (const char* kind : kinds) EXPECT_TRUE(fs::is_regular_file(data / "sprites" / kind / "info")) << kind;
+    std::vector<std::string> files = {backgroundFile, menuImageFile, hyperIconFile, shotIconFile, fontFile};
+    for (const ChunkFile& file : chunkFiles) files.push_back(std::string(soundsDir) + file.name);
+    for (const MusicFile& file : musicFiles) files.push_back(std::string(soundsDir) + file.name);
+    for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
+    for (const SpriteKind& kind : spriteKinds) {
+        EXPECT_TRUE(fs::is_regular_file(data / "sprites" / kind.name / "info")) << kind.name;
+    }
     // The font is the game's own copy of Bitstream Vera, with its licence beside it.
-    EXPECT_EQ(readFile(data / "VeraBI.ttf"), readFile(fontFile));
+    EXPECT_EQ(readFile(data / fontFile), readFile(debianFont));
     EXPECT_NE(readFile(data / "VeraBI-COPYRIGHT.txt").find("Bitstream"), std::string::npos);
 }
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/spriteKinds.h"
+
 namespace {
 const std::string sourceDataDir = std::string(QUARVEX_SOURCE_DIR) + "/data";
 const std::string builtDataDir = std::string(QUARVEX_BUILD_DIR) + "/data";
@@ -78,23 +80,29 @@ struct KindRule {
     int minSize, maxSize;
 };
 
-// What each kind must hold: the game indexes ship frames by angle / 6 on
-// 0..354, alien frames by angle / 6 on 1..360, bonus frames by life modulo count.
+// What each kind must hold: the game indexes ship and alien frames by their
+// angle, bonus frames by life modulo count.
 const KindRule kindRules[] = {
-    {"ship", 60, 60, 40, 40},        {"thrustship", 60, 60, 40, 40}, {"bullet", 1, 1, 4, 6},
-    {"alien", 61, 61, 40, 40},       {"dumbalien", 61, 61, 40, 40},  {"alienbullet", 1, 1, 4, 6},
-    {"healthbonus", 6, 12, 42, 42},  {"shootbonus", 6, 12, 42, 42},  {"hyperbonus", 6, 12, 42, 42},
+    {"ship", shipFrames, shipFrames, 40, 40},
+    {"thrustship", shipFrames, shipFrames, 40, 40},
+    {"bullet", 1, 1, 4, 6},
+    {"alien", alienFrames, alienFrames, 40, 40},
+    {"dumbalien", alienFrames, alienFrames, 40, 40},
+    {"alienbullet", 1, 1, 4, 6},
+    {"healthbonus", 6, 12, 42, 42},
+    {"shootbonus", 6, 12, 42, 42},
+    {"hyperbonus", 6, 12, 42, 42},
 };
 
-struct SpriteKind {
+struct LoadedKind {
     int frameCount = 0, width = 0, height = 0;
     std::vector<Picture> frames;
 };
 
-SpriteKind loadKind(const std::string& name) {
+LoadedKind loadKind(const std::string& name) {
     const std::string dir = builtDataDir + "/sprites/" + name + "/";
     const std::vector<std::string> lines = readLines(dir + "info");
-    SpriteKind kind;
+    LoadedKind kind;
     if (lines.size() < 3) {
         ADD_FAILURE() << name << "/info is shorter than three lines";
         return kind;
@@ -200,7 +208,7 @@ TEST_P(SpriteKindTest, InfoFileAgreesWithItsImages) {
     const KindRule& rule = GetParam();
     const std::vector<std::string> lines = readLines(builtDataDir + "/sprites/" + rule.name + "/info");
     ASSERT_GE(lines.size(), 3u);
-    const SpriteKind kind = loadKind(rule.name);
+    const LoadedKind kind = loadKind(rule.name);
     EXPECT_GE(kind.frameCount, rule.minFrames);
     EXPECT_LE(kind.frameCount, rule.maxFrames);
     EXPECT_EQ(static_cast<int>(lines.size()), 3 + kind.frameCount) << "one name line per frame, nothing after";
@@ -219,7 +227,7 @@ TEST_P(SpriteKindTest, InfoFileAgreesWithItsImages) {
 }
 
 TEST_P(SpriteKindTest, BlackIsOnlyBackgroundAndEveryFrameShowsSomething) {
-    const SpriteKind kind = loadKind(GetParam().name);
+    const LoadedKind kind = loadKind(GetParam().name);
     for (size_t k = 0; k < kind.frames.size(); ++k) {
         const Picture& frame = kind.frames[k];
         EXPECT_EQ(enclosedBlackPixels(frame), 0) << GetParam().name << " frame " << k;
@@ -232,7 +240,7 @@ TEST_P(SpriteKindTest, BlackIsOnlyBackgroundAndEveryFrameShowsSomething) {
 // Black is the game's see-through colour; anything else on the border would
 // show the drawing cut off by its frame, as the sprite turns.
 TEST_P(SpriteKindTest, EveryFrameKeepsAPixelClearOfItsEdge) {
-    const SpriteKind kind = loadKind(GetParam().name);
+    const LoadedKind kind = loadKind(GetParam().name);
     ASSERT_FALSE(kind.frames.empty());
     for (size_t k = 0; k < kind.frames.size(); ++k) {
         const Picture& frame = kind.frames[k];
@@ -250,27 +258,27 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, SpriteKindTest, ::testing::ValuesIn(kindRules
                          [](const ::testing::TestParamInfo<KindRule>& info) { return std::string(info.param.name); });
 
 TEST(SpriteLooks, ShipFrameKPointsAlongSixKDegrees) {
-    const SpriteKind ship = loadKind("ship");
-    const SpriteKind thrust = loadKind("thrustship");
-    ASSERT_EQ(ship.frames.size(), 60u);
-    ASSERT_EQ(thrust.frames.size(), 60u);
-    for (int k = 0; k < 60; ++k) {
+    const LoadedKind ship = loadKind("ship");
+    const LoadedKind thrust = loadKind("thrustship");
+    ASSERT_EQ(ship.frames.size(), static_cast<size_t>(shipFrames));
+    ASSERT_EQ(thrust.frames.size(), static_cast<size_t>(shipFrames));
+    for (int k = 0; k < shipFrames; ++k) {
         // The nose is the ship's outermost point; with thrust, the flame's tip behind it.
-        EXPECT_LE(angleBetween(outermostDirection(ship.frames[k]), 6.0 * k), 10.0) << "ship frame " << k;
-        EXPECT_LE(angleBetween(outermostDirection(thrust.frames[k]), 6.0 * k + 180.0), 10.0) << "thrust frame " << k;
+        EXPECT_LE(angleBetween(outermostDirection(ship.frames[k]), degreesPerFrame * k), 10.0) << "ship frame " << k;
+        EXPECT_LE(angleBetween(outermostDirection(thrust.frames[k]), degreesPerFrame * k + 180.0), 10.0) << "thrust frame " << k;
     }
 }
 
 TEST(SpriteLooks, AlienFrameKFacesSixKDegreesAndTheStunnedOneFollows) {
-    const SpriteKind alien = loadKind("alien");
-    const SpriteKind dumb = loadKind("dumbalien");
-    ASSERT_EQ(alien.frames.size(), 61u);
-    ASSERT_EQ(dumb.frames.size(), 61u);
+    const LoadedKind alien = loadKind("alien");
+    const LoadedKind dumb = loadKind("dumbalien");
+    ASSERT_EQ(alien.frames.size(), static_cast<size_t>(alienFrames));
+    ASSERT_EQ(dumb.frames.size(), static_cast<size_t>(alienFrames));
     auto redEye = [](const Rgba& p) { return p.r >= 200 && p.g < 120 && p.b < 120; };
     auto whiteEye = [](const Rgba& p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; };
-    for (int k = 0; k < 61; ++k) {
-        EXPECT_LE(angleBetween(directionOf(alien.frames[k], redEye), 6.0 * k), 12.0) << "alien frame " << k;
-        EXPECT_LE(angleBetween(directionOf(dumb.frames[k], whiteEye), 6.0 * k), 12.0) << "dumb alien frame " << k;
+    for (int k = 0; k < alienFrames; ++k) {
+        EXPECT_LE(angleBetween(directionOf(alien.frames[k], redEye), degreesPerFrame * k), 12.0) << "alien frame " << k;
+        EXPECT_LE(angleBetween(directionOf(dumb.frames[k], whiteEye), degreesPerFrame * k), 12.0) << "dumb alien frame " << k;
     }
 }
 
@@ -281,8 +289,8 @@ TEST(SpriteLooks, StunnedAlienHasAnotherColour) {
 }
 
 TEST(SpriteLooks, BulletsAreBrightAndOfClearlyDifferentColours) {
-    const SpriteKind player = loadKind("bullet");
-    const SpriteKind alien = loadKind("alienbullet");
+    const LoadedKind player = loadKind("bullet");
+    const LoadedKind alien = loadKind("alienbullet");
     ASSERT_EQ(player.frames.size(), 1u);
     ASSERT_EQ(alien.frames.size(), 1u);
     for (const Picture* shot : {&player.frames[0], &alien.frames[0]})
@@ -294,7 +302,7 @@ TEST(SpriteLooks, BonusesAnimateAndEachHasItsOwnColour) {
     const char* names[] = {"healthbonus", "shootbonus", "hyperbonus"};
     std::vector<MeanColour> colours;
     for (const char* name : names) {
-        const SpriteKind bonus = loadKind(name);
+        const LoadedKind bonus = loadKind(name);
         ASSERT_GE(bonus.frames.size(), 2u) << name;
         for (size_t k = 0; k < bonus.frames.size(); ++k) {
             const size_t next = (k + 1) % bonus.frames.size();

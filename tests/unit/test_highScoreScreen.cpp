@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/dataFiles.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
 #include "scores/highScoreScreen.h"
@@ -62,7 +63,7 @@ protected:
     void SetUp() override {
         openTestScreen();
         ASSERT_EQ(TTF_Init(), 0);
-        mediumFont = TTF_OpenFont(QUARVEX_BUILD_DIR "/data/VeraBI.ttf", 30);
+        mediumFont = TTF_OpenFont((std::string(QUARVEX_BUILD_DIR) + "/data/" + fontFile).c_str(), 30);
         ASSERT_NE(mediumFont, nullptr) << TTF_GetError();
         background = makeCheckerBackground(screen);
         SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 255, 255));

@@ -5,8 +5,11 @@
 
 #include "assets/SpriteSet.h"
 #include "assets/resources.h"
+#include "game/events.h"
 #include "game/levelTable.h"
 #include "game/levels.h"
+#include "game/playfield.h"
+#include "game/playFrame.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
@@ -49,11 +52,11 @@ protected:
             ASSERT_NE(alien, nullptr);
             EXPECT_EQ(alien->getState(), Chasing);
             EXPECT_EQ(alien->getShotSet(), alienBulletSet);
-            EXPECT_GE(alien->getX(), 42);
-            EXPECT_LE(alien->getX(), 597);
-            EXPECT_GE(alien->getY(), 42);
-            EXPECT_LE(alien->getY(), 437);
-            EXPECT_GE(std::hypot(alien->getX() - 320.0, alien->getY() - 240.0), 200.0);
+            EXPECT_GE(alien->getX(), fieldMargin);
+            EXPECT_LT(alien->getX(), fieldEndX);
+            EXPECT_GE(alien->getY(), fieldMargin);
+            EXPECT_LT(alien->getY(), fieldEndY);
+            EXPECT_GE(std::hypot(alien->getX() - shipStartX, alien->getY() - shipStartY), 200.0);
             EXPECT_GE(alien->getVx(), 1.0f);
             EXPECT_LE(alien->getVx(), static_cast<float>(currentLevel->alienSpeed));
             EXPECT_GE(alien->getVy(), 1.0f);
@@ -94,8 +97,8 @@ TEST_F(LevelsTest, StartLevelResetsTheFieldAndSpawnsTheWave) {
 
     startLevel();
 
-    EXPECT_EQ(ship->getX(), 320);
-    EXPECT_EQ(ship->getY(), 240);
+    EXPECT_EQ(ship->getX(), shipStartX);
+    EXPECT_EQ(ship->getY(), shipStartY);
     EXPECT_EQ(ship->getVx(), 0.0f);
     EXPECT_EQ(ship->getVy(), 0.0f);
     EXPECT_EQ(ship->getAngle(), 90);
@@ -106,8 +109,8 @@ TEST_F(LevelsTest, StartLevelResetsTheFieldAndSpawnsTheWave) {
     EXPECT_EQ(shootBonus, nullptr);
     EXPECT_EQ(hyperBonus, nullptr);
     EXPECT_FALSE(upHeld || downHeld || leftHeld || rightHeld);
-    EXPECT_EQ(shipTargetX, 320);
-    EXPECT_EQ(shipTargetY, 240);
+    EXPECT_EQ(shipTargetX, shipStartX);
+    EXPECT_EQ(shipTargetY, shipStartY);
     for (const Bullet* bullet : playerBullets) EXPECT_EQ(bullet, nullptr);
     for (const Bullet* bullet : alienBullets) EXPECT_EQ(bullet, nullptr);
     EXPECT_FALSE(eventPending()) << "input made during the splash is discarded";

@@ -17,6 +17,9 @@
 #include "game/levelTable.h"
 #include "game/mainLoop.h"
 #include "game/pacing.h"
+#include "game/playFrame.h"
+#include "game/playfield.h"
+#include "game/videoMode.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
@@ -426,7 +429,7 @@ TEST_F(MainLoopTest, NewGameAfterQuittingToTheMenu) {
     EXPECT_EQ(levels.data(), tableStart) << "the table is built once per run";
     EXPECT_EQ(levels[0].alienCount, firstCount);
     EXPECT_EQ(aliens.size(), static_cast<size_t>(firstCount));
-    EXPECT_EQ(ship->getHealth(), 100);
+    EXPECT_EQ(ship->getHealth(), fullHealth);
     EXPECT_EQ(ship->getFlags() & (SuperShoot | HyperspaceReady), 0);
     EXPECT_EQ(ship->getMaxShots(), 1);
     EXPECT_EQ(ship->getScore(), 700);

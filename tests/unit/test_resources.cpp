@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/dataFiles.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
 #include "support/sdlTestEnvironment.h"
@@ -84,7 +85,7 @@ TEST_F(ResourcesTest, FontsOpenAtTheirThreeSizes) {
     ASSERT_NE(smallFont, nullptr);
     ASSERT_NE(mediumFont, nullptr);
     ASSERT_NE(largeFont, nullptr);
-    const std::string path = resolvePath("progdir:data/VeraBI.ttf");
+    const std::string path = resolvePath(std::string(dataDir) + fontFile);
     const struct {
         TTF_Font* loaded;
         int points;
@@ -106,7 +107,7 @@ TEST_F(ResourcesTest, FontsOpenAtTheirThreeSizes) {
 TEST_F(ResourcesTest, MissingFontEndsTheProgram) {
     const std::string root = scratchProgramDir("noFont");
     TTF_Init();
-    EXPECT_EQ(TTF_OpenFont((root + "/data/VeraBI.ttf").c_str(), 16), nullptr);
+    EXPECT_EQ(TTF_OpenFont((root + "/data/" + fontFile).c_str(), 16), nullptr);
     const std::string expected = std::string("Error opening font: ") + SDL_GetError() + "\n";
     EXPECT_EXIT(loadFonts(), ExitedWithCode(1), ::testing::Eq(expected));
 }
@@ -192,18 +193,6 @@ TEST_F(ResourcesTest, MissingIconsAreToleratedSilently) {
 
 // --- Audio, on SDL's dummy audio driver ---
 
-struct SoundFile {
-    Mix_Chunk** handle;
-    const char* name;
-};
-
-const SoundFile soundFiles[] = {
-    {&extraHealthSound, "extrahealth.wav"}, {&superShootSound, "supershoot.wav"},
-    {&hyperspaceSound, "hyperspace.wav"},   {&excellentWorkSound, "excellentwork.wav"},
-    {&gameOverSound, "gameover.wav"},       {&hyperSound, "hypersound.wav"},
-    {&shotSound, "shot.wav"},               {&tockSound, "tock.wav"},
-};
-
 void appendLittleEndian(std::string& bytes, Uint32 value, int size) {
     for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -228,21 +217,23 @@ void writeWav(const std::string& path, int samples) {
     writeFile(path, bytes);
 }
 
+constexpr int effectCount = static_cast<int>(std::size(chunkFiles));
+
 // Each file a different length, so a chunk shows which file it came from.
 int samplesOf(int fileIndex) { return 100 * (fileIndex + 1); }
 
 void writeSoundFixture(const std::string& root, const std::string& missing) {
-    for (int i = 0; i < 8; ++i) {
-        if (soundFiles[i].name != missing) {
-            writeWav(root + "/data/sounds/" + soundFiles[i].name, samplesOf(i));
+    for (int i = 0; i < effectCount; ++i) {
+        if (chunkFiles[i].name != missing) {
+            writeWav(root + "/data/" + soundsDir + chunkFiles[i].name, samplesOf(i));
         }
     }
 }
 
 void releaseAudio() {
-    for (const SoundFile& file : soundFiles) {
-        Mix_FreeChunk(*file.handle);
-        *file.handle = nullptr;
+    for (const ChunkFile& file : chunkFiles) {
+        Mix_FreeChunk(*file.chunk);
+        *file.chunk = nullptr;
     }
     for (Mix_Music** music : {&gameMusic, &menuMusic}) {
         Mix_FreeMusic(*music);
@@ -280,10 +271,10 @@ TEST_F(AudioTest, OpensTheMixerAndLoadsEachEffectIntoItsHandle) {
         EXPECT_EQ(channels, 2);
         EXPECT_EQ(Mix_AllocateChannels(-1), 8);
 
-        for (int i = 0; i < 8; ++i) {
-            SCOPED_TRACE(soundFiles[i].name);
-            Mix_Chunk* chunk = *soundFiles[i].handle;
-            if (soundFiles[i].name == missing) {
+        for (int i = 0; i < effectCount; ++i) {
+            SCOPED_TRACE(chunkFiles[i].name);
+            Mix_Chunk* chunk = *chunkFiles[i].chunk;
+            if (chunkFiles[i].name == missing) {
                 EXPECT_EQ(chunk, nullptr);
             } else {
                 ASSERT_NE(chunk, nullptr);
@@ -320,17 +311,17 @@ TEST_F(AudioTest, WithoutAnAudioDeviceTheGameIsSilent) {
     EXPECT_FALSE(soundEnabled);
     EXPECT_FALSE(libraryText.empty());
     EXPECT_EQ(error, "Error opening audio: " + libraryText + "\n");
-    for (const SoundFile& file : soundFiles) {
-        EXPECT_EQ(*file.handle, nullptr) << file.name;
+    for (const ChunkFile& file : chunkFiles) {
+        EXPECT_EQ(*file.chunk, nullptr) << file.name;
     }
 }
 
 TEST_F(AudioTest, TheGamesOwnSoundsAndTracksAllLoad) {
     loadAudio();  // from the game's own data directory
     ASSERT_TRUE(soundEnabled);
-    for (const SoundFile& file : soundFiles) {
-        ASSERT_NE(*file.handle, nullptr) << file.name;
-        EXPECT_GT((*file.handle)->alen, 0u) << file.name;
+    for (const ChunkFile& file : chunkFiles) {
+        ASSERT_NE(*file.chunk, nullptr) << file.name;
+        EXPECT_GT((*file.chunk)->alen, 0u) << file.name;
     }
     EXPECT_NE(gameMusic, nullptr);
     EXPECT_NE(menuMusic, nullptr);

@@ -6,13 +6,15 @@
 
 #include "assets/SpriteSet.h"
 #include "assets/resources.h"
+#include "game/controls.h"
 #include "game/levelTable.h"
+#include "game/playFrame.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bonus.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
-#include "objects/rules.h"
 #include "scores/highScores.h"
 #include "support/replay.h"
 #include "support/sdlTestEnvironment.h"
@@ -331,8 +333,8 @@ TEST_F(RulesTest, ABonusSpawnsOnlyOnARemainderOfExactlyOne) {
         const unsigned seed = seedWithFirstRemainder(c.modulus, c.remainder);
         std::srand(seed);
         std::rand();
-        const int expectedX = std::rand() % 598;
-        const int expectedY = std::rand() % 438;
+        const int expectedX = std::rand() % fieldEndX;
+        const int expectedY = std::rand() % fieldEndY;
         std::srand(seed);
 
         updateBonuses();

@@ -4,6 +4,7 @@
 
 #include "assets/resources.h"
 #include "game/pacing.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objectFixtures.h"
 #include "scores/highScores.h"
@@ -43,7 +44,7 @@ const TimedState timedStates[] = {
 };
 
 TEST_F(ShipTest, StartsWithFullHealthNoFlagsAndOneShot) {
-    EXPECT_EQ(player->getHealth(), 100);
+    EXPECT_EQ(player->getHealth(), fullHealth);
     EXPECT_EQ(player->getFlags(), 0);
     EXPECT_EQ(player->getShotsInFlight(), 0);
     EXPECT_EQ(player->getMaxShots(), 1);

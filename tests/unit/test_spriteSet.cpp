@@ -11,6 +11,7 @@
 #include "assets/SpriteSet.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
+#include "assets/spriteKinds.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
@@ -153,15 +154,9 @@ TEST_F(SpriteSetTest, FramesAreInScreenFormatAndBlackIsTransparent) {
 
 TEST_F(SpriteSetTest, TheGamesOwnNineSetsLoad) {
     setProgramDir(QUARVEX_BUILD_DIR);
-    const struct {
-        const char* kind;
-        int framesNeeded;
-    } kinds[] = {{"ship", 60},      {"thrustship", 60},  {"bullet", 1},
-                 {"alien", 61},     {"dumbalien", 61},   {"alienbullet", 1},
-                 {"healthbonus", 1}, {"shootbonus", 1},  {"hyperbonus", 1}};
-    for (const auto& kind : kinds) {
-        SCOPED_TRACE(kind.kind);
-        SpriteSet set(kind.kind, screen);
+    for (const SpriteKind& kind : spriteKinds) {
+        SCOPED_TRACE(kind.name);
+        SpriteSet set(kind.name, screen);
         EXPECT_GE(set.getFrameCount(), kind.framesNeeded);
         EXPECT_GT(set.getWidth(), 0);
         EXPECT_GT(set.getHeight(), 0);
@@ -193,11 +188,17 @@ const RefusedCase refusedCases[] = {
     {"empty count line", {"bullet", "\n8\n8\na.bmp\n", {{"a.bmp", red}}},
      bulletInfo + "0 frames declared, at least 1 needed", nullptr},
     {"ship short of a full turn",
-     {"ship", ("59\n8\n8\n" + repeatedLines("a.bmp", 59)), {{"a.bmp", red}}},
-     "Error in file progdir:data/sprites/ship/info: 59 frames declared, at least 60 needed", nullptr},
+     {"ship", (std::to_string(shipFrames - 1) + "\n8\n8\n" + repeatedLines("a.bmp", shipFrames - 1)),
+      {{"a.bmp", red}}},
+     "Error in file progdir:data/sprites/ship/info: " + std::to_string(shipFrames - 1) +
+         " frames declared, at least " + std::to_string(shipFrames) + " needed",
+     nullptr},
     {"alien without the 360 degree look",
-     {"dumbalien", ("60\n8\n8\n" + repeatedLines("a.bmp", 60)), {{"a.bmp", red}}},
-     "Error in file progdir:data/sprites/dumbalien/info: 60 frames declared, at least 61 needed", nullptr},
+     {"dumbalien", (std::to_string(alienFrames - 1) + "\n8\n8\n" + repeatedLines("a.bmp", alienFrames - 1)),
+      {{"a.bmp", red}}},
+     "Error in file progdir:data/sprites/dumbalien/info: " + std::to_string(alienFrames - 1) +
+         " frames declared, at least " + std::to_string(alienFrames) + " needed",
+     nullptr},
     {"empty file", {"bullet", "", {}}, bulletInfo + "only 0 lines, 3 needed", nullptr},
     {"no height line", {"bullet", "1\n8\n", {}}, bulletInfo + "only 2 lines, 3 needed", nullptr},
     {"one name short", {"bullet", "2\n8\n8\na.bmp\n", {{"a.bmp", red}}},

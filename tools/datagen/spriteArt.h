@@ -1,4 +1,5 @@
 #pragma once
+#include "game/playfield.h"
 #include "paint.h"
 
 // Draws frame `frame` of a set of `frameCount` frames on a black canvas of
@@ -21,8 +22,7 @@ void drawHyperBonusFrame(const Canvas& canvas, int frame, int frameCount);
 void drawShipLook(const Canvas& canvas, bool thrusting);
 void drawAlienLook(const Canvas& canvas, bool stunned);
 
-// Every rotating set turns 6 degrees per frame.
-inline constexpr double degreesPerFrame = 6.0;
+// Frame k of a rotating set faces k * degreesPerFrame, as the game draws it.
 
 // Moves the origin to the canvas centre and turns the drawing so that +x
 // points along `degrees`, counter-clockwise as seen on the screen.

@@ -1,0 +1,9 @@
+#include "game/events.h"
+
+#include <SDL.h>
+
+void drainEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
