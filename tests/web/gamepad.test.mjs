@@ -18,7 +18,7 @@ import {
 } from './lib/game.mjs';
 import { differingPixels, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
-import { drawNativeScreens } from './lib/native.mjs';
+import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -65,8 +65,7 @@ before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-gamepad-'));
   const native = drawNativeScreens(nativeBuild, scratch, '');
   background = native.background;
-  facings = Array.from({ length: native.ships.width / shipBox.w },
-    (_, facing) => native.ships.crop({ x: facing * shipBox.w, y: 0, w: shipBox.w, h: shipBox.h }));
+  facings = shipFacings(native.ships, shipBox);
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
   page = await openPage(browser, server.url, log, { beforeLoad: standInGamepads });
@@ -111,17 +110,7 @@ test('a pad that shows after the start: its Start in the menu starts a game', as
   assert.ok(ship.differing <= shipSlack, `no ship in the first frame (${ship.differing} pixels off facing ${ship.facing})`);
 });
 
-// The native facing the ship's box is nearest to, and how many pixels differ.
-function shipFacing(picture) {
-  const box = picture.crop(shipBox);
-  const inBox = { x: 0, y: 0, w: shipBox.w, h: shipBox.h };
-  let best = { facing: -1, differing: Infinity };
-  facings.forEach((native, facing) => {
-    const differing = differingPixels(box, native, inBox);
-    if (differing < best.differing) best = { facing, differing };
-  });
-  return best;
-}
+const shipFacing = (picture) => nearestFacing(picture, facings, shipBox);
 
 // Each way to turn: the ship, still in its box, at another facing.
 const turns = [

@@ -12,8 +12,7 @@
 // screenshot-play.png.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -23,8 +22,9 @@ import {
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
   passStartLayer,
 } from './lib/game.mjs';
-import { readBmp, differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
+import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
+import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -90,21 +90,7 @@ let firstLevel;
 const earlierStarts = [];
 const log = (line) => console.log(`# ${line}`);
 
-function drawNativeScreens(name, table) {
-  const dir = join(scratch, name);
-  mkdirSync(dir);
-  const tableFile = join(dir, 'table.scores');
-  writeFileSync(tableFile, table);
-  execFileSync(join(nativeBuild, 'tests', 'web_reference_screens'), [dir, tableFile], {
-    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  const screens = {};
-  for (const screen of ['background', 'menu', 'splash', 'play', 'ships', 'gameover', 'table']) {
-    screens[screen] = readBmp(join(dir, `${screen}.bmp`));
-  }
-  return screens;
-}
+const drawNative = (name, table) => drawNativeScreens(nativeBuild, join(scratch, name), table);
 
 // A step that needs the ones before it is skipped once one has failed.
 function step(name, body) {
@@ -164,18 +150,7 @@ const hudShown = allOf(
 const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
 const mustHold = (result, what) => assert.ok(result === true || result.ok, `${what}: ${result.detail}`);
 
-// The facing of the ship in its start box: the native facing its pixels
-// are nearest to, and how many pixels differ from it.
-function shipFacing(picture) {
-  const box = picture.crop(shipBox);
-  const inBox = { x: 0, y: 0, w: shipBox.w, h: shipBox.h };
-  let best = { facing: -1, differing: Infinity };
-  facings.forEach((native, facing) => {
-    const differing = differingPixels(box, native, inBox);
-    if (differing < best.differing) best = { facing, differing };
-  });
-  return best;
-}
+const shipFacing = (picture) => nearestFacing(picture, facings, shipBox);
 const shipFacingOtherThan = (facing) => (picture) => {
   const seen = shipFacing(picture);
   return {
@@ -251,10 +226,9 @@ async function resumeFrom(paused) {
 before(async () => {
   lengths = soundLengths(join(nativeBuild, 'data'));
   scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-play-'));
-  references = drawNativeScreens('reference', seededTable);
+  references = drawNative('reference', seededTable);
   background = references.background;
-  facings = Array.from({ length: references.ships.width / shipBox.w },
-    (_, facing) => references.ships.crop({ x: facing * shipBox.w, y: 0, w: shipBox.w, h: shipBox.h }));
+  facings = shipFacings(references.ships, shipBox);
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
   page = await openPage(browser, server.url, log);
@@ -401,7 +375,7 @@ step('after a reload the table holds the new score, as the native game shows it'
   assert.equal(await readGameFile(page, tablePath), saved, 'the table read back differs from the one saved');
   const backupMode = await inPage(page, (file) => FS.stat(file).mode, backup);
   assert.equal(backupMode & readableByAll, readableByAll, `the backup was made with mode ${(backupMode & 0o777).toString(8)}`);
-  const native = drawNativeScreens('reference-after', saved);
+  const native = drawNative('reference-after', saved);
   await press('KeyH');
   await waitForCanvas(page, 'the table with the new score', tableShown(native.table));
 });

@@ -19,7 +19,7 @@ import {
 } from './lib/game.mjs';
 import { differingPixels, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
-import { drawNativeScreens } from './lib/native.mjs';
+import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -38,8 +38,7 @@ before(async () => {
   scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-touch-'));
   const native = drawNativeScreens(nativeBuild, scratch, '');
   background = native.background;
-  facings = Array.from({ length: native.ships.width / shipBox.w },
-    (_, facing) => native.ships.crop({ x: facing * shipBox.w, y: 0, w: shipBox.w, h: shipBox.h }));
+  facings = shipFacings(native.ships, shipBox);
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
 });
@@ -52,16 +51,7 @@ after(async () => {
 
 const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
 
-function shipFacing(picture) {
-  const box = picture.crop(shipBox);
-  const inBox = { x: 0, y: 0, w: shipBox.w, h: shipBox.h };
-  let best = { facing: -1, differing: Infinity };
-  facings.forEach((native, facing) => {
-    const differing = differingPixels(box, native, inBox);
-    if (differing < best.differing) best = { facing, differing };
-  });
-  return best;
-}
+const shipFacing = (picture) => nearestFacing(picture, facings, shipBox);
 
 // The canvas's box and each control shown, by its label, on the page.
 async function layout(page) {
