@@ -17,7 +17,7 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test test-build test-sanitize test-web test-package build build-sanitize fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
+.PHONY: play test test-build test-sanitize test-web test-package build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
 
 # Only what building and running need, and only the game and its data: a
 # build/ configured here leaves the tests out (`make test` turns them on).
@@ -28,36 +28,46 @@ play:
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex
 	./$(BUILD)/quarvex
 
-# Every test of the three builds. build/ first; then its tests run while the
-# other trees compile, and each tree's as soon as it is built, whatever the
-# others did; each tree's output shows whole once its tests are done. Ends
-# on the list of tests that did not run, and why.
-# The Debian package is built beside them and checked by lintian.
+# Every test of the three builds and the package. The game and its data
+# first; then build/'s tests start, those of the running game first while its
+# test programs compile, and the other trees compile beside them, each
+# tree's tests starting as soon as it is built, whatever the others did; each
+# tree's output shows whole once its tests are done. Ends on the list of
+# tests that did not run, and why.
+# What only burns the processor (compiling, the sanitized tests, the package
+# and lintian) runs niced: the tests that watch a running game's clock (in
+# Xvfb, in chromium) come first when they need it.
 TEST_TREES = $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
-test: build $(WEB_TEST_MODULES)
+BATCH := nice -n 10
+test: deps $(WEB_TEST_MODULES)
+	$(CONFIGURE_BUILD)
+	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens
 	@rm -f $(addsuffix /Testing/status,$(TEST_TREES))
 	@$(MAKE) --no-print-directory -k -j4 --output-sync=target test-build test-sanitize test-web test-package; \
 	  ./tools/run-tests.sh summary $(TEST_TREES)
 
-# The three halves of `make test`, on a build/ it has just built.
+# The four parts of `make test`, on a build/ whose game it has just built.
 test-build:
-	@./tools/run-tests.sh run $(BUILD)
+	@./tools/run-tests.sh run $(BUILD) 4
 test-sanitize:
-	$(SANITIZE_TREE)
-	@./tools/run-tests.sh run $(SAN_BUILD)
-# One page at a time: the browser test drives one chromium.
-test-web: web
-	@./tools/run-tests.sh run $(WEB_BUILD) 1
+	$(BATCH) $(MAKE) --no-print-directory build-sanitize-tree
+	@$(BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
+test-web:
+	$(BATCH) $(MAKE) --no-print-directory web
+	@./tools/run-tests.sh run $(WEB_BUILD) 2
 test-package:
 	@mkdir -p $(DEB_BUILD)/Testing; status=0; \
-	  $(MAKE) --no-print-directory lintian-deb || status=$$?; \
+	  $(BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
 	  echo $$status >$(DEB_BUILD)/Testing/status; exit $$status
 
 deps:
 	@./tools/install-deps.sh run build test web
 
+define CONFIGURE_BUILD
+cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+endef
 build: deps
-	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The library, the in-process tests and the libFuzzer targets (ctest runs a
@@ -69,6 +79,9 @@ cmake -S . -B $(SAN_BUILD) $(call generator,$(SAN_BUILD)) -DCMAKE_BUILD_TYPE=Deb
 cmake --build $(SAN_BUILD) -j$(JOBS)
 endef
 build-sanitize: build
+	@$(MAKE) --no-print-directory build-sanitize-tree
+# On the data of a build/ already made.
+build-sanitize-tree:
 	$(SANITIZE_TREE)
 
 # Each fuzz target for FUZZ_SECONDS on a working corpus kept in build-sanitize,

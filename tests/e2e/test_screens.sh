@@ -73,11 +73,14 @@ e2e_step "${run_step[@]}"
 e2e_log "ok: P again: the game runs on until the next P"
 
 # Full screen in play: F reaches the game in the frame it resumes in, and
-# the game goes on drawing on the new screen.
+# the game goes on drawing on the new screen. P waits until that screen
+# shows: a key sent while the mode switches may be lost, and play would run
+# on unseen.
 E2E_STEP_AT=("${E2E_FULLSCREEN[@]}")
-e2e_step key --delay 0 f
+xdotool key --delay 0 p f || e2e_fail "xdotool: P and F"
 e2e_wait_until 20 "F in play: the HUD on the full screen" \
     e2e_hud_shown "${E2E_FULLSCREEN[@]}"
+e2e_key p
 e2e_wait_paused "in full screen" "${E2E_FULLSCREEN[@]}"
 e2e_step "${run_step[@]}"
 e2e_log "ok: the game runs on in full screen"
