@@ -36,9 +36,11 @@ play:
 # tests that did not run, and why.
 # What only burns the processor (compiling, the sanitized tests, the package
 # and lintian) runs niced: the tests that watch a running game's clock (in
-# Xvfb, in chromium) come first when they need it.
+# Xvfb, in chromium) come first when they need it. Of the rest, the trees
+# with the longest way to go after compiling come first, the package last.
 TEST_TREES = $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
-BATCH := nice -n 10
+EARLY_BATCH := nice -n 5
+LATE_BATCH  := nice -n 15
 test: deps $(WEB_TEST_MODULES)
 	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens
@@ -50,14 +52,14 @@ test: deps $(WEB_TEST_MODULES)
 test-build:
 	@./tools/run-tests.sh run $(BUILD) 4
 test-sanitize:
-	$(BATCH) $(MAKE) --no-print-directory build-sanitize-tree
-	@$(BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
+	$(EARLY_BATCH) $(MAKE) --no-print-directory build-sanitize-tree
+	@$(EARLY_BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
 test-web:
-	$(BATCH) $(MAKE) --no-print-directory web
+	$(EARLY_BATCH) $(MAKE) --no-print-directory web
 	@./tools/run-tests.sh run $(WEB_BUILD) 2
 test-package:
 	@mkdir -p $(DEB_BUILD)/Testing; status=0; \
-	  $(BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
+	  $(LATE_BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
 	  echo $$status >$(DEB_BUILD)/Testing/status; exit $$status
 
 deps:

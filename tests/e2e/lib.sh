@@ -223,6 +223,9 @@ e2e_wait_exit() { # timeout_s
 
 # Polls until the command succeeds; fails the test after the timeout or when
 # the game has gone away meanwhile.
+# Seconds between two looks; a long wait whose moment does not matter (the
+# aliens winning) looks less often, each look being a few programs' work.
+E2E_POLL_GAP=0.1
 e2e_wait_until() { # timeout_s description command...
     local timeout=$1 what=$2
     shift 2
@@ -233,7 +236,7 @@ e2e_wait_until() { # timeout_s description command...
             e2e_fail "the game ended while waiting for: $what"
         fi
         (($(e2e_now_ms) < deadline)) || e2e_fail "timed out after ${timeout}s waiting for: $what"
-        sleep 0.1
+        sleep "$E2E_POLL_GAP"
     done
 }
 

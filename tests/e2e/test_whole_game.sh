@@ -119,7 +119,7 @@ back_at_menu() {
 }
 e2e_record_start
 e2e_resume
-e2e_wait_until 180 "the game ends and returns to the menu" back_at_menu
+E2E_POLL_GAP=0.5 e2e_wait_until 180 "the game ends and returns to the menu" back_at_menu
 e2e_record_stop
 e2e_check "the HUD showed the health falling before the end" test "$health_changed" -eq 1
 

@@ -269,7 +269,7 @@ play_idle_game() { # uid:gid
     e2e_start_play
     check_group_dropped "$1" "in play"
     e2e_record_start
-    e2e_wait_until 240 "the aliens win and the game returns to the menu" e2e_menu_shown
+    E2E_POLL_GAP=0.5 e2e_wait_until 240 "the aliens win and the game returns to the menu" e2e_menu_shown
     e2e_record_stop
     local recorded=$E2E_TMP/shots/recorded.ppm game_over_frames=0 message_frames=0 i
     for ((i = ${#E2E_FRAMES[@]} - 1; i >= 0; i--)); do
