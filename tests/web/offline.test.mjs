@@ -9,7 +9,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -19,11 +19,12 @@ import {
   picturesUntilPlay,
 } from './lib/game.mjs';
 
-const [webBuild, cmake, writeWorker, workerTemplate] = process.argv.slice(2);
-if (!webBuild || !cmake || !writeWorker || !workerTemplate) {
+const [webBuildDir, cmake, writeWorker, workerTemplate] = process.argv.slice(2);
+if (!webBuildDir || !cmake || !writeWorker || !workerTemplate) {
   console.error('usage: node offline.test.mjs <web build dir> <cmake> <writeWorker.cmake> <worker template>');
   process.exit(2);
 }
+const webBuild = resolve(webBuildDir);
 
 const worker = 'quarvex-worker.js';
 // Deeper than the root, with a character that must be escaped in a URL.
@@ -43,9 +44,12 @@ function workerBuild(dir) {
   return { name: name[1], files: list[1].split(',').map((file) => file.trim().replace(/^'|'$/g, '')) };
 }
 
+// The files a host would copy: the build's own, not CMake's.
 function copyBuild(to) {
   mkdirSync(to);
-  for (const file of [...files, worker]) copyFileSync(join(resolve(webBuild), file), join(to, file));
+  for (const file of readdirSync(webBuild).filter((name) => name.startsWith('quarvex'))) {
+    copyFileSync(join(webBuild, file), join(to, file));
+  }
 }
 
 // The caches of the page's origin, as the page sees them.
