@@ -2,7 +2,8 @@
 // the server's root, every address it asks for stays under that path; its
 // manifest passes chromium's installability check; it asks to keep its
 // storage; after one visit it loads from the service worker's cache with
-// the network off, and plays; a changed build, put in the old one's place,
+// the network off, and plays, and a score table written then is there at the
+// next visit; a changed build, put in the old one's place,
 // replaces the old cache whole at the next visit and shows at the one after.
 //
 // Usage: node offline.test.mjs <web build dir> <cmake> <writeWorker.cmake> <worker template>
@@ -16,7 +17,7 @@ import { join, resolve } from 'node:path';
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, browserFrames, deadlineIn, passStartLayer, menuDrawn, recordUntilPlay,
-  picturesUntilPlay,
+  picturesUntilPlay, writePlayerFile, readGameFile,
 } from './lib/game.mjs';
 
 const [webBuildDir, cmake, writeWorker, workerTemplate] = process.argv.slice(2);
@@ -31,6 +32,9 @@ const worker = 'quarvex-worker.js';
 const hostedUnder = '/games/quarvex%20web/';
 // What the changed build has that the first has not.
 const changeMark = '<meta name="quarvex-build" content="changed">';
+// The score table as the game sees it, and one written with the network off.
+const tablePath = '/quarvex/quarvex.scores';
+const offlineTable = 'offline 4242\n';
 
 const log = (line) => console.log(`# ${line}`);
 let scratch, firstBuild, changedBuild, files, server, browser, page;
@@ -137,7 +141,7 @@ test('the first visit keeps the whole build in a cache, asks to keep its storage
   assert.deepEqual(server.strays, [], 'the page asked for addresses outside the path it is hosted under');
 });
 
-test('with the network off, a reload loads from the cache and plays', async () => {
+test('with the network off, a reload loads from the cache and plays, and keeps a table written then', async () => {
   await page.setOfflineMode(true);
   try {
     const response = await page.reload();
@@ -147,13 +151,14 @@ test('with the network off, a reload loads from the cache and plays', async () =
     await recordUntilPlay(page);
     await page.keyboard.press('KeyS');
     await picturesUntilPlay(page);
+    await writePlayerFile(page, tablePath, offlineTable);
   } finally {
     await page.setOfflineMode(false);
   }
   assert.deepEqual(server.strays, []);
 });
 
-test('a changed build replaces the old cache whole at the next visit, and shows at the one after', async () => {
+test('the next visit reads the table written offline; a changed build replaces the old cache whole then, and shows at the visit after', async () => {
   copyBuild(changedBuild);
   const page0 = readFileSync(join(changedBuild, 'quarvex.html'), 'utf8');
   writeFileSync(join(changedBuild, 'quarvex.html'), page0.replace('<head>', `<head>\n${changeMark}`));
@@ -167,6 +172,7 @@ test('a changed build replaces the old cache whole at the next visit, and shows 
 
   await page.reload();
   await menuDrawn(page);
+  assert.equal(await readGameFile(page, tablePath), offlineTable, 'the table written offline is gone');
   const deadline = deadlineIn(60000);
   let names;
   while ((names = await cacheNames()).join() !== changed) {
