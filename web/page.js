@@ -246,7 +246,7 @@ var quarvexPage = (function() {
   // drops the old build's cache: the next visit plays the new build.
   function keepBuild() {
     if (!('serviceWorker' in navigator)) return;
-    navigator.serviceWorker.register('quarvex-worker.js').then(function(registration) {
+    navigator.serviceWorker.register('quarvex-worker.js', { scope: './' }).then(function(registration) {
       function letNewBuildIn() {
         if (registration.waiting) registration.waiting.postMessage('take over');
       }
