@@ -130,8 +130,9 @@ SOAK_FRAMES ?= 1000000
 soak: build-sanitize
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(SAN_BUILD)/tests/test_soak --frames=$(SOAK_FRAMES)
 
-# The browser version in build-web/ (quarvex.html, .js, .wasm, .data), from
-# the data the native build in build/ generates.
+# The browser version in build-web/ (quarvex.html, .js, .wasm, .data, and
+# the service worker, manifest and icons that make it an installable page
+# that plays offline), from the data the native build in build/ generates.
 web:
 	@./tools/install-deps.sh run build web
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(NINJA) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
@@ -148,7 +149,8 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 
 # Headless chromium on the browser version: time to the menu over cold
-# loads, the frame period in play, and the compressed size of each output.
+# loads, repeat visits from the worker's cache and offline ones, the frame
+# period in play, and the compressed size of each output.
 bench-web: web $(WEB_TEST_MODULES)
 	@./tools/install-deps.sh test
 	node tests/web/bench.mjs $(WEB_BUILD)

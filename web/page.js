@@ -1,6 +1,7 @@
 // The page around the game: the picture fitted to the window, full screen
 // on F or the button, the start layer with the download's progress, the
-// pause taken when the page is hidden in play, and pads found at any time.
+// pause taken when the page is hidden in play, pads found at any time, and
+// the service worker that keeps the build for offline play.
 var quarvexPage = (function() {
   var pictureWidth = 640;
   var pictureHeight = 480;
@@ -70,6 +71,7 @@ var quarvexPage = (function() {
     }
   }
   function ready() {
+    keepBuild();
     progress.hidden = true;
     loaded.hidden = true;
     layerText.textContent = 'Press a key or tap to play';
@@ -236,6 +238,34 @@ var quarvexPage = (function() {
     control.addEventListener('pointercancel', lift);
     control.addEventListener('contextmenu', function(event) { event.preventDefault(); });
   });
+
+  // The worker (beside the page, whatever path hosts it) keeps this build
+  // for the next visit and for offline play. It is asked for once the page
+  // has its files, so that its own download does not slow the first visit's.
+  // A new build's worker waits for that moment too, then takes over and
+  // drops the old build's cache: the next visit plays the new build.
+  function keepBuild() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('quarvex-worker.js', { scope: './' }).then(function(registration) {
+      function letNewBuildIn() {
+        if (registration.waiting) registration.waiting.postMessage('take over');
+      }
+      // A new build may be found before this moment or after it.
+      function waitFor(worker) {
+        if (worker) worker.addEventListener('statechange', letNewBuildIn);
+      }
+      registration.addEventListener('updatefound', function() { waitFor(registration.installing); });
+      waitFor(registration.installing);
+      letNewBuildIn();
+    }).catch(function(error) {
+      console.error('No offline play: ' + error.message);
+    });
+  }
+  // The high-score table lives in IndexedDB, which a browser short of room
+  // may clear unless the page asked to keep it.
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persist().catch(function() {});
+  }
 
   return {
     showStatus: showStatus,

@@ -7,18 +7,15 @@
 // Usage: node gamepad.test.mjs <web build dir> <native build dir>
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
-  deadlineIn, audioStarts, audioStops, passStartLayer, menuDrawn, gameFrames,
+  audioStarts, audioStops, passStartLayer, menuDrawn, gameFrames,
 } from './lib/game.mjs';
 import { differingPixels, whole } from './lib/images.mjs';
-import { soundLengths, namesOf } from './lib/sounds.mjs';
-import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
+import { shipBox, shipSlack, nativeGame, holdsStill } from './lib/ship.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -28,14 +25,9 @@ if (!webBuild || !nativeBuild) {
 
 // The standard mapping's buttons.
 const button = { fire: 0, jump: 3, start: 9, up: 12, down: 13, left: 14, right: 15 };
-// The ship's box at a level's start.
-const shipBox = { x: 320, y: 240, w: 40, h: 40 };
 
 const log = (line) => console.log(`# ${line}`);
-// The ship is the native one at a facing when this few pixels of its box
-// differ from it.
-const shipSlack = 8;
-let server, browser, page, lengths, background, scratch, facings;
+let server, browser, page, native;
 
 // A pad with no button pressed and the stick centred, in the first slot,
 // once `standInPad.show()` is called; until then the browser lists none.
@@ -61,11 +53,7 @@ function standInGamepads() {
 }
 
 before(async () => {
-  lengths = soundLengths(join(nativeBuild, 'data'));
-  scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-gamepad-'));
-  const native = drawNativeScreens(nativeBuild, scratch, '');
-  background = native.background;
-  facings = shipFacings(native.ships, shipBox);
+  native = nativeGame(nativeBuild, 'gamepad');
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
   page = await openPage(browser, server.url, log, { beforeLoad: standInGamepads });
@@ -76,7 +64,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  native?.remove();
 });
 
 const padButton = (index, down) => inPage(page, (i, d) => window.standInPad.button(i, d), index, down);
@@ -89,16 +77,8 @@ async function tapButton(index) {
   await padButton(index, false);
 }
 const padAxis = (index, value) => inPage(page, (i, v) => window.standInPad.axis(i, v), index, value);
-const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
-const count = async (read, name) => namesOf(await read(page), lengths).filter((n) => n === name).length;
-
-async function waitForSound(read, name, before, what) {
-  const deadline = deadlineIn(30000);
-  while ((await count(read, name)) === before) {
-    if (deadline.passed()) throw new Error(what);
-    await browserFrames(page, 1);
-  }
-}
+const count = (read, name) => native.soundCount(page, read, name);
+const waitForSound = (read, name, before, what) => native.waitForSound(page, read, name, before, what);
 
 test('a pad that shows after the start: its Start in the menu starts a game', async () => {
   assert.ok(page.consoleLines.includes('Joysticks found: 0'), 'the game counted a pad at its start');
@@ -110,7 +90,7 @@ test('a pad that shows after the start: its Start in the menu starts a game', as
   assert.ok(ship.differing <= shipSlack, `no ship in the first frame (${ship.differing} pixels off facing ${ship.facing})`);
 });
 
-const shipFacing = (picture) => nearestFacing(picture, facings, shipBox);
+const shipFacing = (picture) => native.shipFacing(picture);
 
 // Each way to turn: the ship, still in its box, at another facing.
 const turns = [
@@ -145,7 +125,7 @@ test('button 0 fires', async () => {
 test('button 3 jumps the ship out of its box', async () => {
   await tapButton(button.jump);
   await waitForCanvas(page, 'the ship gone from its box', (picture) => {
-    const left = objectPixels(picture, shipBox);
+    const left = native.objectPixels(picture, shipBox);
     return { ok: left <= 40, detail: `${left} object pixels still in the ship's box` };
   }, { area: shipBox });
 });
@@ -154,10 +134,7 @@ test('Start pauses play and resumes it', async () => {
   const stopsBefore = await count(audioStops, 'gamemusic');
   await tapButton(button.start);
   await waitForSound(audioStops, 'gamemusic', stopsBefore, 'Start did not pause the game');
-  await browserFrames(page, 2);
-  const paused = await readCanvas(page);
-  await gameFrames(page, 20);
-  assert.equal(differingPixels(await readCanvas(page), paused, whole, 0), 0, 'the game went on in the pause');
+  const paused = await holdsStill(page);
   const musicBefore = await count(audioStarts, 'gamemusic');
   await tapButton(button.start);
   await waitForCanvas(page, 'play going on after Start', (picture) => differingPixels(picture, paused, whole, 0) > 0);

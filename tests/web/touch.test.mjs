@@ -8,18 +8,15 @@
 // Usage: node touch.test.mjs <web build dir> <native build dir>
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import {
-  launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
+  launchBrowser, openPage, inPage, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
   deadlineIn, audioStarts, audioStops, menuDrawn, gameFrames, invitation,
 } from './lib/game.mjs';
 import { differingPixels, whole } from './lib/images.mjs';
-import { soundLengths, namesOf } from './lib/sounds.mjs';
-import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
+import { shipBox, shipSlack, nativeGame, holdsStill } from './lib/ship.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -27,18 +24,12 @@ if (!webBuild || !nativeBuild) {
   process.exit(2);
 }
 
-const shipBox = { x: 320, y: 240, w: 40, h: 40 };
-const shipSlack = 8;
 const startFacing = 15;
 const log = (line) => console.log(`# ${line}`);
-let server, browser, lengths, background, scratch, facings;
+let server, browser, native;
 
 before(async () => {
-  lengths = soundLengths(join(nativeBuild, 'data'));
-  scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-touch-'));
-  const native = drawNativeScreens(nativeBuild, scratch, '');
-  background = native.background;
-  facings = shipFacings(native.ships, shipBox);
+  native = nativeGame(nativeBuild, 'touch');
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
 });
@@ -46,12 +37,10 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (scratch) rmSync(scratch, { recursive: true, force: true });
+  native?.remove();
 });
 
-const objectPixels = (picture, area) => differingPixels(picture, background, area, 40);
-
-const shipFacing = (picture) => nearestFacing(picture, facings, shipBox);
+const shipFacing = (picture) => native.shipFacing(picture);
 
 // The canvas's box and each control shown, by its label, on the page.
 async function layout(page) {
@@ -105,7 +94,7 @@ async function touch(session, type, points) {
   });
 }
 
-const count = async (page, read, name) => namesOf(await read(page), lengths).filter((n) => n === name).length;
+const count = (page, read, name) => native.soundCount(page, read, name);
 
 const phones = [
   { name: 'landscape', viewport: { width: 844, height: 390, isMobile: true, hasTouch: true } },
@@ -138,18 +127,14 @@ for (const { name, viewport } of phones) {
       }, { area: shipBox });
       await touch(session, 'touchStart', [left, thrust]);
       await waitForCanvas(page, 'the ship thrusting out of its box', (picture) => {
-        const there = objectPixels(picture, shipBox);
+        const there = native.objectPixels(picture, shipBox);
         return { ok: there <= 40, detail: `${there} object pixels still in the box` };
       }, { area: shipBox });
       const shots = await count(page, audioStarts, 'shot');
       await touch(session, 'touchStart', [left, thrust, fire]);
       await gameFrames(page, 2);
       await touch(session, 'touchEnd', [fire]);
-      const deadline = deadlineIn(30000);
-      while ((await count(page, audioStarts, 'shot')) === shots) {
-        if (deadline.passed()) throw new Error('the third finger fired no shot');
-        await browserFrames(page, 1);
-      }
+      await native.waitForSound(page, audioStarts, 'shot', shots, 'the third finger fired no shot');
       const held = await inPage(page, () => [...document.querySelectorAll('.pad button.held')].map((b) => b.getAttribute('aria-label')));
       assert.deepEqual(held.sort(), ['Thrust', 'Turn left'], 'the two fingers still down do not hold their controls');
       await touch(session, 'touchEnd', [left, thrust]);
@@ -157,15 +142,8 @@ for (const { name, viewport } of phones) {
       const stops = await count(page, audioStops, 'gamemusic');
       const pause = centre(controls.Pause);
       await page.touchscreen.tap(pause.x, pause.y);
-      const pauseDeadline = deadlineIn(30000);
-      while ((await count(page, audioStops, 'gamemusic')) === stops) {
-        if (pauseDeadline.passed()) throw new Error('the pause control did not pause');
-        await browserFrames(page, 1);
-      }
-      await browserFrames(page, 2);
-      const paused = await readCanvas(page);
-      await gameFrames(page, 20);
-      assert.equal(differingPixels(await readCanvas(page), paused, whole, 0), 0, 'the game went on in the pause');
+      await native.waitForSound(page, audioStops, 'gamemusic', stops, 'the pause control did not pause');
+      const paused = await holdsStill(page);
       await page.touchscreen.tap(pause.x, pause.y);
       await waitForCanvas(page, 'play going on after the pause control',
         (picture) => differingPixels(picture, paused, whole, 0) > 0);

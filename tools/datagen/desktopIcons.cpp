@@ -13,6 +13,8 @@
 namespace {
 constexpr int pngSizes[] = {16, 32, 48, 64, 128, 256};
 constexpr int svgSize = 256;
+// What browsers want of an installable page: a launcher icon and a splash.
+constexpr int webAppSizes[] = {192, 512};
 
 // Everything is laid out in a 64 by 64 box and scaled to the icon's size.
 constexpr double designSize = 64.0;
@@ -181,5 +183,14 @@ void writeDesktopIcons(const std::string& themeRoot) {
         drawIcon(canvas.cr(), size);
         const std::string sizeDir = std::to_string(size) + "x" + std::to_string(size);
         savePng(canvas, iconPath(themeRoot, sizeDir, ".png"));
+    }
+}
+
+void writeWebAppIcons(const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    for (const int size : webAppSizes) {
+        const Canvas canvas(size, size, CAIRO_FORMAT_ARGB32);
+        drawIcon(canvas.cr(), size);
+        savePng(canvas, dir + "/quarvex-" + std::to_string(size) + ".png");
     }
 }

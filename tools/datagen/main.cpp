@@ -1,7 +1,8 @@
 // datagen: draws and synthesises every picture and sound of the game into
 // its data directory. Usage: datagen <source data dir> <output data dir> <font>
 // [<icon theme dir>]; with the last, also the desktop icons, kept out of
-// the game's data so that an install does not ship them twice.
+// the game's data so that an install does not ship them twice, and the
+// browser version's app icons in its web/.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,7 +20,10 @@ int main(int argc, char** argv) {
     const std::string outDir = argv[2];
     const std::string fontPath = argv[3];
     // First, so that no other art shifts the ids cairo writes into the SVG.
-    if (argc == 5) writeDesktopIcons(argv[4]);
+    if (argc == 5) {
+        writeDesktopIcons(argv[4]);
+        writeWebAppIcons(std::string(argv[4]) + "/web");
+    }
     std::filesystem::create_directories(outDir + "/sounds");
     writeScreensAndIcons(outDir, fontPath);
     writeSpriteSets(infoRoot, outDir);
