@@ -6,7 +6,7 @@
 #include "game/pacing.h"
 #include "game/playfield.h"
 #include "game/world.h"
-#include "objectFixtures.h"
+#include "unit/objects/objectTest.h"
 #include "scores/highScores.h"
 
 namespace {

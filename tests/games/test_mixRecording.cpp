@@ -113,7 +113,7 @@ protected:
     // counted just before and just after its frame.
     Recording record(const std::string& scriptName) {
         const ReplayScript script =
-            parseReplayScript(readFile(std::string(QUARVEX_SOURCE_DIR) + "/tests/replays/" + scriptName + ".script"));
+            parseReplayScript(readFile(replayDir + scriptName + ".script"));
         Recording recording;
         MixLog log;
         {

@@ -1,4 +1,4 @@
-// Rewrites the expected file of every golden replay in tests/replays from
+// Rewrites the expected file of every golden replay in tests/games/replays from
 // its script, after an intended change of the rules: `make goldens` runs it
 // and then test_replay, which checks that each replay still shows its point.
 // Review the diff before committing it. Not a test: ctest never runs it.
@@ -11,7 +11,7 @@
 #include "support/sdlTestEnvironment.h"
 
 int main() {
-    const std::filesystem::path replays = std::filesystem::path(QUARVEX_SOURCE_DIR) / "tests" / "replays";
+    const std::filesystem::path replays = replayDir;
     int written = 0;
     try {
         for (const auto& entry : std::filesystem::directory_iterator(replays)) {

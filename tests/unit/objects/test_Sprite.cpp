@@ -1,6 +1,6 @@
 #include "objects/Sprite.h"
 
-#include "objectFixtures.h"
+#include "unit/objects/objectTest.h"
 
 namespace {
 

@@ -14,15 +14,13 @@
 #include "support/replay.h"
 #include "support/sdlTestEnvironment.h"
 
-// Golden replays: each script in tests/replays plays the whole game
+// Golden replays: each script in tests/games/replays plays the whole game
 // headless, and every frame's line must match the expected file beside it.
 // `make goldens` rewrites the expected files (rewrite_goldens, which ctest
 // never runs) after an intended change of the rules; the diff then shows
 // what changed.
 
 namespace {
-const std::string replayDir = std::string(QUARVEX_SOURCE_DIR) + "/tests/replays/";
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -6,7 +6,7 @@
 #include "game/levelTable.h"
 #include "game/playfield.h"
 #include "game/world.h"
-#include "objectFixtures.h"
+#include "unit/objects/objectTest.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
 
