@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 const fs::path builtData = fs::path(QUARVEX_BUILD_DIR) / "data";
-const std::string fontFile = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
 
 TEST(DataAcrossCompilers, TheOtherCompilersGeneratorWritesTheBuildsBytes) {
     const fs::path out = fs::path(makeScratchDir("datagen-othercompiler")) / "data";
     const std::string command = std::string("'") + QUARVEX_OTHER_DATAGEN + "' '" + QUARVEX_SOURCE_DIR + "/data' '" +
-                                out.string() + "' '" + fontFile + "'";
+                                out.string() + "' '" + QUARVEX_FONT_FILE + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<fs::path> files = filesUnder(out);
     ASSERT_GE(files.size(), 280u) << "every frame of the nine sets, and more";

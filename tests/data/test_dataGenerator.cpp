@@ -15,6 +15,7 @@
 
 #include "assets/dataFiles.h"
 #include "assets/spriteKinds.h"
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 const std::string buildDir = QUARVEX_BUILD_DIR;
 const std::string generator = QUARVEX_DATAGEN;
-const std::string debianFont = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf";
 
 // The data goes to `outDir`/data and the icons to `outDir`/icons, as in the build tree.
 void runGenerator(const std::string& outDir) {
     const std::string command = "'" + generator + "' '" + QUARVEX_SOURCE_DIR + "/data' '" + outDir + "/data' '" +
-                                debianFont + "' '" + outDir + "/icons'";
+                                QUARVEX_FONT_FILE + "' '" + outDir + "/icons'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -101,7 +101,7 @@ TEST(DataGenerator, BuildLaysOutEveryFileTheGameLoads) {
         EXPECT_TRUE(fs::is_regular_file(data / "sprites" / kind.name / "info")) << kind.name;
     }
     // The font is the game's own copy of Bitstream Vera, with its licence beside it.
-    EXPECT_EQ(readFile(data / fontFile), readFile(debianFont));
+    EXPECT_EQ(readFile(data / fontFile), readFile(QUARVEX_FONT_FILE));
     EXPECT_NE(readFile(data / "VeraBI-COPYRIGHT.txt").find("Bitstream"), std::string::npos);
 }
 }  // namespace

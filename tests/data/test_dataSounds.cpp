@@ -15,20 +15,35 @@
 #include <string>
 #include <vector>
 
+#include "assets/dataFiles.h"
+#include "assets/resources.h"
+
 namespace {
-const std::string soundDir = std::string(QUARVEX_BUILD_DIR) + "/data/sounds/";
+const std::string soundDir = std::string(QUARVEX_BUILD_DIR) + "/data/" + soundsDir;
 const double minusOneDb = std::pow(10.0, -1.0 / 20.0);
 
+// An effect lasts at most this long; the shot, fired many times a second,
+// far less.
+constexpr double effectMaxSeconds = 2.5;
+constexpr double shotMaxSeconds = 0.25;
+
 struct EffectRule {
-    const char* name;
+    std::string name;
     double maxSeconds;
 };
 
-const EffectRule effectRules[] = {
-    {"extrahealth", 2.5}, {"supershoot", 2.5}, {"hyperspace", 2.5}, {"excellentwork", 2.5},
-    {"gameover", 2.5},    {"hypersound", 2.5}, {"shot", 0.25},      {"tock", 2.5},
-};
-const char* const musicNames[] = {"gamemusic", "menumusic"};
+const std::vector<EffectRule> effectRules = [] {
+    std::vector<EffectRule> rules;
+    for (const ChunkFile& file : chunkFiles) {
+        rules.push_back({file.name, file.chunk == &shotSound ? shotMaxSeconds : effectMaxSeconds});
+    }
+    return rules;
+}();
+const std::vector<std::string> musicNames = [] {
+    std::vector<std::string> names;
+    for (const MusicFile& file : musicFiles) names.push_back(file.name);
+    return names;
+}();
 
 // The game plays effects at full volume and music at Mix_VolumeMusic(32) of 128.
 constexpr double musicVolumeInGame = 32.0 / 128.0;
@@ -177,15 +192,15 @@ protected:
 
 TEST_F(MixerTest, EveryEffectLoadsAndIsShortEnoughForItsUse) {
     for (const EffectRule& rule : effectRules) {
-        const double seconds = chunkSeconds(soundDir + rule.name + ".wav");
+        const double seconds = chunkSeconds(soundDir + rule.name);
         EXPECT_GT(seconds, 0.03) << rule.name;
         EXPECT_LT(seconds, rule.maxSeconds) << rule.name;
     }
 }
 
 TEST_F(MixerTest, BothTracksLoadAsMusicAndLastAtLeastAMinute) {
-    for (const char* name : musicNames) {
-        const std::string path = soundDir + name + ".ogg";
+    for (const std::string& name : musicNames) {
+        const std::string path = soundDir + name;
         Mix_Music* music = Mix_LoadMUS(path.c_str());
         EXPECT_NE(music, nullptr) << name << ": " << Mix_GetError();
         if (music != nullptr) Mix_FreeMusic(music);
@@ -196,7 +211,7 @@ TEST_F(MixerTest, BothTracksLoadAsMusicAndLastAtLeastAMinute) {
 // How loud an effect must be is set against the music it plays over (SoundMix below).
 TEST(SoundFiles, EffectsAre22kHz16BitWavePeakingAtMostMinusOneDbWithoutEdgeClicks) {
     for (const EffectRule& rule : effectRules) {
-        const Decoded effect = decode(soundDir + rule.name + ".wav");
+        const Decoded effect = decode(soundDir + rule.name);
         ASSERT_FALSE(effect.channels.empty()) << rule.name;
         EXPECT_EQ(effect.info.samplerate, 22050) << rule.name;
         EXPECT_EQ(effect.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << rule.name;
@@ -210,8 +225,8 @@ TEST(SoundFiles, EffectsAre22kHz16BitWavePeakingAtMostMinusOneDbWithoutEdgeClick
 
 TEST(SoundFiles, MusicIsOggVorbisPeakingAtMostMinusOneDbAtOneLoudness) {
     std::vector<double> loudness;
-    for (const char* name : musicNames) {
-        const Decoded music = decode(soundDir + name + ".ogg");
+    for (const std::string& name : musicNames) {
+        const Decoded music = decode(soundDir + name);
         ASSERT_FALSE(music.channels.empty()) << name;
         EXPECT_EQ(music.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_OGG) << name;
         EXPECT_EQ(music.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_VORBIS) << name;
@@ -223,8 +238,8 @@ TEST(SoundFiles, MusicIsOggVorbisPeakingAtMostMinusOneDbAtOneLoudness) {
 }
 
 TEST(SoundFiles, MusicEndRunsIntoItsStartWithoutAJump) {
-    for (const char* name : musicNames) {
-        const Decoded music = decode(soundDir + name + ".ogg");
+    for (const std::string& name : musicNames) {
+        const Decoded music = decode(soundDir + name);
         ASSERT_FALSE(music.channels.empty()) << name;
         for (const auto& channel : music.channels) {
             // Compare the step across the seam with the steps inside the track.
@@ -258,13 +273,13 @@ std::vector<Decoded> decodeAll(const std::vector<std::string>& paths) {
 
 std::vector<std::string> effectPaths() {
     std::vector<std::string> paths;
-    for (const EffectRule& rule : effectRules) paths.push_back(soundDir + rule.name + ".wav");
+    for (const EffectRule& rule : effectRules) paths.push_back(soundDir + rule.name);
     return paths;
 }
 
 std::vector<std::string> musicPaths() {
     std::vector<std::string> paths;
-    for (const char* name : musicNames) paths.push_back(soundDir + name + ".ogg");
+    for (const std::string& name : musicNames) paths.push_back(soundDir + name);
     return paths;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/replay.h"
-#include "support/sdlTestEnvironment.h"
+#include "support/scratchDir.h"
 
 int main() {
     const std::filesystem::path replays = replayDir;

@@ -25,6 +25,7 @@
 #include "game/world.h"
 #include "objects/Ship.h"
 #include "support/replay.h"
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {

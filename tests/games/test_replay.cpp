@@ -12,7 +12,7 @@
 #include "game/world.h"
 #include "objects/Ship.h"
 #include "support/replay.h"
-#include "support/sdlTestEnvironment.h"
+#include "support/scratchDir.h"
 
 // Golden replays: each script in tests/games/replays plays the whole game
 // headless, and every frame's line must match the expected file beside it.

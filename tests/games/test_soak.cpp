@@ -13,6 +13,7 @@
 #include "assets/SpriteSet.h"
 #include "game/levelTable.h"
 #include "game/mainLoop.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bullet.h"
@@ -87,7 +88,7 @@ int countOf(Bullet* const* slots, int n) {
 // Help the player only through the game's own operations: health and super
 // shoot kept up. The aliens still have to be struck and roll out.
 void helpThePlayer() {
-    ship->addHealth(100);
+    ship->addHealth(fullHealth);
     if ((ship->getFlags() & SuperShoot) == 0) {
         ship->startSuperShoot();
     }

@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "scores/highScores.h"
 #include "support/players.h"
-#include "support/sdlTestEnvironment.h"
+#include "support/scratchDir.h"
 
 // The installed game is setgid games: it must hold that group only while a
 // ScoreFileAccess lives, and its saves must leave the shared table the

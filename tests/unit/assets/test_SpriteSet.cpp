@@ -12,6 +12,8 @@
 #include "assets/progdir.h"
 #include "assets/resources.h"
 #include "assets/spriteKinds.h"
+#include "support/scratchDir.h"
+#include "support/scratchSprites.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
@@ -22,12 +24,11 @@ constexpr Uint32 blue = 0x2010C0;
 constexpr Uint32 white = 0xFFFFFF;
 
 // A real BMP of one colour, with its top-left pixel black.
-void writeImage(const std::string& path, int w, int h, Uint32 rgb) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    SDL_Surface* image = plainSurface(w, h, rgb);
+void writeImage(const std::string& programDir, const std::string& kind, const std::string& name, Uint32 rgb) {
+    SDL_Surface* image = plainSurface(4, 3, rgb);
     SDL_Rect corner = {0, 0, 1, 1};
     fillRgb(image, &corner, 0x000000);
-    ASSERT_EQ(SDL_SaveBMP(image, path.c_str()), 0) << SDL_GetError();
+    writeSpriteFrame(programDir, kind, name, image);
     SDL_FreeSurface(image);
 }
 
@@ -40,13 +41,12 @@ struct KindFixture {
 
 std::string layOut(const std::string& scratchName, const KindFixture& fixture) {
     const std::string root = makeScratchDir("spriteSet/" + scratchName);
-    const std::string kindDir = root + "/data/sprites/" + fixture.kind + "/";
-    std::filesystem::create_directories(kindDir);
+    std::filesystem::create_directories(root + "/data/sprites/" + fixture.kind);
     if (fixture.info) {
-        writeFile(kindDir + "info", *fixture.info);
+        writeSpriteInfoText(root, fixture.kind, *fixture.info);
     }
     for (const auto& [name, rgb] : fixture.images) {
-        writeImage(kindDir + name, 4, 3, rgb);
+        writeImage(root, fixture.kind, name, rgb);
     }
     setProgramDir(root);
     return root;

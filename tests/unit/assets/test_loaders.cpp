@@ -9,6 +9,7 @@
 #include "assets/dataFiles.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {

@@ -20,7 +20,6 @@
 #include "objects/Ship.h"
 #include "support/events.h"
 #include "support/realGameEnvironment.h"
-#include "support/sdlTestEnvironment.h"
 
 namespace {
 

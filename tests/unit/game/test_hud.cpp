@@ -12,6 +12,7 @@
 #include "objects/Ship.h"
 #include "scores/highScores.h"
 #include "support/replay.h"
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {

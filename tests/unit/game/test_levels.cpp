@@ -183,9 +183,9 @@ struct ContactCase {
 
 TEST_F(LevelsTest, AnAlienTouchingTheShipHurtsIt) {
     const ContactCase cases[] = {
-        {"chasing alien", false, false, 100, 90, Playing},
-        {"rolling alien", true, false, 100, 90, Playing},
-        {"invulnerable ship", false, true, 100, 100, Playing},
+        {"chasing alien", false, false, fullHealth, fullHealth - 10, Playing},
+        {"rolling alien", true, false, fullHealth, fullHealth - 10, Playing},
+        {"invulnerable ship", false, true, fullHealth, fullHealth, Playing},
         {"last health ends the game inside the pass", false, false, 10, 0, Menu},
     };
     for (const ContactCase& c : cases) {

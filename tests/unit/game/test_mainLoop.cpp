@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/SpriteSet.h"
+#include "assets/dataFiles.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
 #include "game/levelTable.h"
@@ -132,7 +133,7 @@ private:
     }
 
     static std::vector<double> openingOf(const char* name) {
-        const std::string path = resolvePath(std::string("progdir:data/sounds/") + name + ".ogg");
+        const std::string path = resolvePath(std::string(dataDir) + soundsDir + name + ".ogg");
         Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
         EXPECT_NE(chunk, nullptr) << path << ": " << Mix_GetError();
         if (chunk == nullptr) return {};

@@ -252,15 +252,15 @@ struct ExpiryCase {
 
 TEST_F(RulesTest, AlienBulletExpiryAndTheLastMove) {
     const ExpiryCase cases[] = {
-        {"young bullet away from the ship flies on", false, false, false, 100},
-        {"bullet at the end of its life away from the ship is removed", true, false, true, 100},
-        {"young bullet on the ship hits", false, true, true, 95},
-        {"the move that ends its life can still hit", true, true, true, 95},
+        {"young bullet away from the ship flies on", false, false, false, fullHealth},
+        {"bullet at the end of its life away from the ship is removed", true, false, true, fullHealth},
+        {"young bullet on the ship hits", false, true, true, fullHealth - 5},
+        {"the move that ends its life can still hit", true, true, true, fullHealth - 5},
     };
     for (const ExpiryCase& c : cases) {
         SCOPED_TRACE(c.name);
         placeShip(300, 200, 90);
-        ship->setHealth(100);
+        ship->setHealth(fullHealth);
         ship->endInvulnerable();
         Bullet* bullet = world.putAlienBullet(7, 0, 0, 0);
         if (c.atEndOfLife) {
@@ -367,8 +367,8 @@ struct PickUpCase {
 TEST_F(RulesTest, PickingUpABonusAppliesItAndWipesIt) {
     const PickUpCase cases[] = {
         {"health at 70", &healthBonus, &healthBonusSet, 70, 90},
-        {"health at 90 caps at 100", &healthBonus, &healthBonusSet, 90, 100},
-        {"health at 100 stays", &healthBonus, &healthBonusSet, 100, 100},
+        {"health 10 short of full caps at full", &healthBonus, &healthBonusSet, fullHealth - 10, fullHealth},
+        {"full health stays", &healthBonus, &healthBonusSet, fullHealth, fullHealth},
         {"shoot restarts its 500 frames", &shootBonus, &shootBonusSet, 50, 50},
         {"hyper restarts its 500 frames", &hyperBonus, &hyperBonusSet, 50, 50},
     };

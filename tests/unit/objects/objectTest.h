@@ -5,7 +5,6 @@
 
 #include <SDL.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +12,11 @@
 #include "assets/SpriteSet.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
+#include "support/scratchDir.h"
+#include "support/scratchSprites.h"
 #include "support/sdlTestEnvironment.h"
 
-namespace fixtures {
+namespace fixture {
 
 // Every frame leaves its left quarter black, which must stay transparent.
 inline int blackColumns(int width) { return width / 4; }
@@ -30,12 +31,11 @@ inline Uint32 backdropColour(int x, int y) {
 
 constexpr Uint32 screenFill = 0x102030;
 
-inline void writeFrameImage(const std::string& path, int k, int w, int h) {
+inline SDL_Surface* frameImage(int k, int w, int h) {
     SDL_Surface* image = plainSurface(w, h, frameColour(k));
     SDL_Rect band{0, 0, static_cast<Uint16>(blackColumns(w)), static_cast<Uint16>(h)};
     fillRgb(image, &band, 0x000000);
-    ASSERT_EQ(SDL_SaveBMP(image, path.c_str()), 0);
-    SDL_FreeSurface(image);
+    return image;
 }
 
 // The playfield the objects live on: the real screen, filled with one colour,
@@ -69,16 +69,14 @@ protected:
     // its frame k has colour frameColour(firstColour + k).
     SpriteSet* makeSet(const std::string& name, int count, int w, int h, int declaredW = -1, int declaredH = -1,
                        int firstColour = 0) {
-        const std::string dir = dataRoot + "/data/sprites/" + name;
-        std::string info = std::to_string(count) + "\n" + std::to_string(declaredW < 0 ? w : declaredW) + "\n" +
-                           std::to_string(declaredH < 0 ? h : declaredH) + "\n";
-        std::filesystem::create_directories(dir);
+        std::vector<std::string> frames;
         for (int k = 0; k < count; ++k) {
-            const std::string file = "f" + std::to_string(k) + ".bmp";
-            writeFrameImage(dir + "/" + file, firstColour + k, w, h);
-            info += file + "\n";
+            frames.push_back("f" + std::to_string(k) + ".bmp");
+            SDL_Surface* image = frameImage(firstColour + k, w, h);
+            writeSpriteFrame(dataRoot, name, frames.back(), image);
+            SDL_FreeSurface(image);
         }
-        writeFile(dir + "/info", info);
+        writeSpriteInfo(dataRoot, name, declaredW < 0 ? w : declaredW, declaredH < 0 ? h : declaredH, frames);
         sets.push_back(std::make_unique<SpriteSet>(name, screenSurface));
         return sets.back().get();
     }
@@ -131,4 +129,4 @@ protected:
     std::vector<std::unique_ptr<SpriteSet>> sets;
 };
 
-}  // namespace fixtures
+}  // namespace fixture

@@ -6,14 +6,14 @@
 #include "game/levelTable.h"
 #include "game/playfield.h"
 #include "game/world.h"
-#include "unit/objects/objectTest.h"
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
+#include "unit/objects/objectTest.h"
 
 namespace {
 
-using fixtures::frameColour;
-using fixtures::screenFill;
+using fixture::frameColour;
+using fixture::screenFill;
 
 constexpr unsigned seed = 20240611;
 constexpr int dazeColour = 3;
@@ -27,7 +27,7 @@ std::vector<int> drawsFrom(unsigned s, int count) {
     return draws;
 }
 
-class AlienTest : public fixtures::ObjectTest {
+class AlienTest : public fixture::ObjectTest {
 protected:
     void SetUp() override {
         ObjectTest::SetUp();

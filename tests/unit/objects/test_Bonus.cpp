@@ -7,9 +7,9 @@
 
 namespace {
 
-using fixtures::screenFill;
+using fixture::screenFill;
 
-class BonusTest : public fixtures::ObjectTest {};
+class BonusTest : public fixture::ObjectTest {};
 
 TEST_F(BonusTest, FramesCountDownWithTheLife) {
     struct Case {

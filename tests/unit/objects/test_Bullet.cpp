@@ -7,8 +7,8 @@
 
 namespace {
 
-using fixtures::frameColour;
-using fixtures::screenFill;
+using fixture::frameColour;
+using fixture::screenFill;
 
 TEST(RoundHalfAway, RoundsHalvesAwayFromZeroAndNonNumbersToZero) {
     struct Case {
@@ -21,7 +21,7 @@ TEST(RoundHalfAway, RoundsHalvesAwayFromZeroAndNonNumbersToZero) {
     }
 }
 
-class BulletTest : public fixtures::ObjectTest {
+class BulletTest : public fixture::ObjectTest {
 protected:
     void SetUp() override {
         ObjectTest::SetUp();

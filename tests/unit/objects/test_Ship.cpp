@@ -6,17 +6,18 @@
 #include "game/pacing.h"
 #include "game/playfield.h"
 #include "game/world.h"
-#include "unit/objects/objectTest.h"
 #include "scores/highScores.h"
+#include "support/scratchDir.h"
+#include "unit/objects/objectTest.h"
 
 namespace {
 
-using fixtures::frameColour;
-using fixtures::screenFill;
+using fixture::frameColour;
+using fixture::screenFill;
 
 constexpr int thrustColour = 7;
 
-class ShipTest : public fixtures::ObjectTest {
+class ShipTest : public fixture::ObjectTest {
 protected:
     void SetUp() override {
         ObjectTest::SetUp();
@@ -138,7 +139,8 @@ TEST_F(ShipTest, AddHealthStopsAtFull) {
     struct Case {
         int health, amount, expected;
     };
-    const Case cases[] = {{90, 20, 100}, {100, 20, 100}, {50, 20, 70}, {-5, 20, 15}};
+    const Case cases[] = {
+        {fullHealth - 10, 20, fullHealth}, {fullHealth, 20, fullHealth}, {50, 20, 70}, {-5, 20, 15}};
     for (const Case& c : cases) {
         player->setHealth(c.health);
         player->addHealth(c.amount);
@@ -165,7 +167,7 @@ TEST_F(ShipTest, InvulnerableShipIsHiddenOnEvenTimersAndDrawnOnOdd) {
         player->moveTo(100, 100);
         const int timer = player->getInvulnerableTimer();
         const bool shown = frame > 100 || timer % 2 != 0;
-        ASSERT_EQ(pixelAt(screenSurface, 104, 104), shown ? frameColour(0) : fixtures::backdropColour(104, 104))
+        ASSERT_EQ(pixelAt(screenSurface, 104, 104), shown ? frameColour(0) : fixture::backdropColour(104, 104))
             << "frame " << frame << ", timer " << timer;
     }
     EXPECT_EQ(player->getFlags(), 0);

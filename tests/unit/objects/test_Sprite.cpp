@@ -4,10 +4,10 @@
 
 namespace {
 
-using fixtures::frameColour;
-using fixtures::screenFill;
+using fixture::frameColour;
+using fixture::screenFill;
 
-class SpriteTest : public fixtures::ObjectTest {};
+class SpriteTest : public fixture::ObjectTest {};
 
 TEST_F(SpriteTest, DrawShowsTheFrameTheAngleSelectsWithBlackTransparent) {
     SpriteSet* wheel = makeSet("wheel", 61, 8, 6);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 // startPlatform sets SDL's settings for the game before SDL starts. On

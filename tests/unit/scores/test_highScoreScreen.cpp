@@ -12,6 +12,7 @@
 #include "assets/resources.h"
 #include "scores/highScoreScreen.h"
 #include "scores/highScores.h"
+#include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {

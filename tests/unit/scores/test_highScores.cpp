@@ -22,7 +22,7 @@
 #include "scores/highScores.h"
 #include "support/players.h"
 #include "support/scoreDriver.h"
-#include "support/sdlTestEnvironment.h"
+#include "support/scratchDir.h"
 
 namespace {
 
