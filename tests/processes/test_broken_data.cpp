@@ -64,12 +64,14 @@ enum class Breakage { Missing, Empty, CutInHalf, RandomBytes };
 const Breakage allBreakages[] = {Breakage::Missing, Breakage::Empty, Breakage::CutInHalf, Breakage::RandomBytes};
 
 const char* describe(Breakage breakage) {
+    // clang-format off
     switch (breakage) {
         case Breakage::Missing: return "missing";
         case Breakage::Empty: return "empty";
         case Breakage::CutInHalf: return "cut in half";
         case Breakage::RandomBytes: return "random bytes";
     }
+    // clang-format on
     return "?";
 }
 
@@ -185,12 +187,14 @@ struct Outcome {
     std::string err;
     long long milliseconds = 0;
     std::string describe() const {
+        // clang-format off
         switch (kind) {
             case Exited: return "exit " + std::to_string(code);
             case Signalled: return std::string("signal ") + strsignal(code);
             case TimedOut: return "no end within " + std::to_string(runDeadline.count()) + " s";
             case NotStarted: return "could not start: " + err;
         }
+        // clang-format on
         return "?";
     }
 };

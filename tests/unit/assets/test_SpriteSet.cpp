@@ -80,6 +80,7 @@ struct LoadCase {
     std::vector<Uint32> frameColours;
 };
 
+// clang-format off
 const LoadCase loadCases[] = {
     {"plain file, frames in listed order, declared size kept",
      {"bullet", "3\n32\n24\nc.bmp\na.bmp\nb.bmp\n", {{"a.bmp", red}, {"b.bmp", green}, {"c.bmp", blue}}},
@@ -100,6 +101,7 @@ const LoadCase loadCases[] = {
      {"hyperbonus", "1\n8\n8\nlooks/a.bmp", {{"looks/a.bmp", blue}}},
      1, 8, 8, {blue}},
 };
+// clang-format on
 
 TEST_F(SpriteSetTest, LoadsFramesAndDeclaredSizeFromInfo) {
     for (const LoadCase& c : loadCases) {
@@ -180,6 +182,7 @@ struct RefusedCase {
 
 const std::string bulletInfo = "Error in file progdir:data/sprites/bullet/info: ";
 
+// clang-format off
 const RefusedCase refusedCases[] = {
     {"no info file", {"bullet", std::nullopt, {}}, "Error opening file progdir:data/sprites/bullet/info", nullptr},
     {"count 0", {"bullet", "0\n8\n8\n", {}}, bulletInfo + "0 frames declared, at least 1 needed", nullptr},
@@ -209,6 +212,7 @@ const RefusedCase refusedCases[] = {
     {"carriage-return name with no such file", {"bullet", "1\r\n8\r\n8\r\na.bmp\r\n", {{"a.bmp", red}}},
      "", "a.bmp\r"},
 };
+// clang-format on
 
 TEST_F(SpriteSetTest, RefusedSetsEndTheProgramWithOneLine) {
     for (const RefusedCase& c : refusedCases) {

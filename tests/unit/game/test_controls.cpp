@@ -244,11 +244,13 @@ TEST_P(HeldFlagTest, EventSetsOrClearsTheHeldDirections) {
     rightHeld = c.before.right;
     upHeld = c.before.up;
     downHeld = c.before.down;
+    // clang-format off
     switch (c.input) {
         case Input::KeyDown: pushKey(static_cast<SDLKey>(c.code), true); break;
         case Input::KeyUp: pushKey(static_cast<SDLKey>(c.code), false); break;
         case Input::Axis: pushAxis(static_cast<Uint8>(c.code), c.value); break;
     }
+    // clang-format on
 
     playFrame();
 

@@ -14,8 +14,10 @@ TEST(RoundHalfAway, RoundsHalvesAwayFromZeroAndNonNumbersToZero) {
     struct Case {
         double in, out;
     };
+    // clang-format off
     const Case cases[] = {{2.5, 3},    {-2.5, -3},  {2.49, 2},   {-0.4, 0}, {0, 0}, {0.5, 1},
                           {-0.5, -1}, {8.95, 9},   {-8.95, -9}, {0.94, 1}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(roundHalfAway(c.in), c.out) << c.in;
     }

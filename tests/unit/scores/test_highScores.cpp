@@ -92,6 +92,7 @@ const std::string beyondTheLimit = tenSorted + std::string(readLimit, ' ') + "k 
 // "k 123456" with the limit between its "12" and "3456".
 const std::string cutByTheLimit = "a 5\n" + std::string(readLimit - 8, ' ') + "k 123456\n";
 
+// clang-format off
 const std::vector<TableCase> tableCases = {
     {"missing file gives defaults and zero does not qualify", std::nullopt, table({}), 0, -1, table({})},
     {"empty file gives defaults", "", table({}), 1, 0, table({{"empty", 1}})},
@@ -135,6 +136,7 @@ const std::vector<TableCase> tableCases = {
     {"a score the read limit cuts is not read as a shorter one", cutByTheLimit, table({{"a", 5}}), 0, -1,
      table({{"a", 5}}), true},
 };
+// clang-format on
 
 // The directory is one that another user can reach, wherever the clone is,
 // for the tests that play as one.
