@@ -96,7 +96,7 @@ fuzz: build-sanitize
 	./$(BUILD)/tests/test_killDuringSave 1000 rename
 	./$(BUILD)/tests/test_killDuringSave 1000 setgid || [ $$? -eq 77 ]
 
-# Rewrites the expected files of the golden replays in tests/replays after an
+# Rewrites the expected files of the golden replays in tests/games/replays after an
 # intended change of the rules, then checks each still shows its point;
 # review the diff before committing it.
 goldens: build

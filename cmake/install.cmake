@@ -9,6 +9,7 @@ set(QUARVEX_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/quarvex)
 # The build copies the font into its data; an installed game links to the
 # font package's file instead of shipping a second copy (and its licence).
 get_directory_property(QUARVEX_FONT_FILE DIRECTORY tools DEFINITION FONT_FILE)
+get_directory_property(fontLicenceName DIRECTORY tools DEFINITION FONT_LICENCE_NAME)
 
 set(QUARVEX_SHARED_SCORES AUTO CACHE STRING
     "One score table for all players in <localstatedir>/games/quarvex, the game setgid games: ON, OFF, or AUTO (ON for the prefixes /usr, /usr/local and /opt/..., as installed)")
@@ -18,7 +19,7 @@ install(TARGETS quarvex RUNTIME DESTINATION ${QUARVEX_PROGRAM_DIR})
 get_filename_component(fontName ${QUARVEX_FONT_FILE} NAME)
 install(DIRECTORY ${QUARVEX_DATA_DIR}/ DESTINATION ${QUARVEX_INSTALL_DATA_DIR}
         PATTERN ${fontName} EXCLUDE
-        PATTERN VeraBI-COPYRIGHT.txt EXCLUDE)
+        PATTERN ${fontLicenceName} EXCLUDE)
 
 # The links and the score table depend on the prefix given to `cmake
 # --install`, so they are laid at install time.

@@ -26,8 +26,6 @@ constexpr Sint16 splashX = 250;
 constexpr Sint16 splashY = 210;
 constexpr Uint32 splashMillis = 1000;
 
-constexpr int shipStartAngle = 90;  // facing up
-
 constexpr double spawnClearance = 200.0;
 
 void showSplash() {

@@ -8,6 +8,7 @@
 #include "assets/spriteKinds.h"
 #include "game/levelTable.h"
 #include "game/levels.h"
+#include "game/menu.h"
 #include "game/objectTables.h"
 #include "game/pacing.h"
 #include "game/playFrame.h"

@@ -2,9 +2,6 @@
 
 // The loop over the four screens: menu, high-score table, play and pause.
 
-// The web reference screens still find drawMenu here.
-#include "game/menu.h"
-
 void runGame();
 // One pass of the main loop: the waiting screens or one play frame.
 void runLoopPass();

@@ -18,6 +18,7 @@ inline constexpr int degreesPerFrame = 6;
 // Every level starts with the ship at rest here, facing up.
 inline constexpr int shipStartX = 320;
 inline constexpr int shipStartY = 240;
+inline constexpr int shipStartAngle = 90;
 
 // A hyperspace jump lands, and a new wave's aliens appear, at a random place
 // from fieldMargin up to fieldEnd (excluded) on each axis; a bonus appears

@@ -8,7 +8,7 @@
 
 #include "assets/progdir.h"
 #include "scores/highScores.h"
-#include "scratchDir.h"
+#include "support/scratchDir.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void printTable(const char* title, const std::vector<Entry>& table) {
 }
 
 const std::string& scratchDir() {
-    static const std::string dir = makeScratchDir("scores");
+    static const std::string dir = makeScratchDir("fuzz_highScores");
     return dir;
 }
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // carry over into the next input.
     emptyDir(scratchDir());
     setProgramDir(scratchDir());
-    writeBytes(resolvePath(highScoreFile), data, size);
+    writeFile(resolvePath(highScoreFile), std::string(reinterpret_cast<const char*>(data), size));
 
     loadHighScores();
     insertHighScore(offeredScore(data, size));

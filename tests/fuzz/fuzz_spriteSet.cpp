@@ -15,7 +15,8 @@
 #include "assets/spriteKinds.h"
 #include "fuzzFatal.h"
 #include "game/playfield.h"
-#include "scratchDir.h"
+#include "support/scratchDir.h"
+#include "support/scratchSprites.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     // Loaded once here, not inside the first input, so it is not taken for a leak.
     IMG_Init(IMG_INIT_PNG);
-    programDirectory = makeScratchDir("sprites");
+    programDirectory = makeScratchDir("fuzz_spriteSet");
     layOutRealFrames(programDirectory);
     setProgramDir(programDirectory);
     return 0;
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1;  // kept out of the corpus
     }
     const SpriteKind& kind = spriteKinds[data[0] % spriteKindCount];
-    writeBytes(programDirectory + "/data/sprites/" + kind.name + "/info", info, infoSize);
+    writeSpriteInfoText(programDirectory, kind.name, std::string(reinterpret_cast<const char*>(info), infoSize));
 
     try {
         SpriteSet set(kind.name, display);

@@ -9,12 +9,15 @@
 # or have SDL's disk audio write into it. The layouts of a one-player install
 # and of a packager's install without root, and a reinstall over a table
 # left with a player's owner and mode, are checked on the way.
-# Argument: the build directory. Needs root; skipped (status 77) otherwise.
+# Arguments: the build directory and the font file the build copied into its
+# data, which an install links to. Needs root; skipped (status 77) otherwise.
 source "$(dirname "$0")/../e2e/lib.sh"
 
 SKIP_STATUS=77
 BUILD=${1:-}
-[[ -f "$BUILD/cmake_install.cmake" ]] || { echo "usage: $0 <build directory>" >&2; exit 2; }
+FONT=${2:-}
+[[ -f "$BUILD/cmake_install.cmake" && -f "$FONT" ]] || { echo "usage: $0 <build directory> <font file>" >&2; exit 2; }
+FONT_NAME=$(basename "$FONT")
 [[ $(id -u) == 0 ]] || { echo "SKIP: installing a setgid games game and playing as other users need root"; exit "$SKIP_STATUS"; }
 
 GAME_GROUP=games
@@ -24,7 +27,6 @@ GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
 FIRST=43210:43211
 SECOND=43220:43221
 PLAYERS=("$FIRST" "$SECOND")
-FONT=/usr/share/fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
 for tool in setpriv unshare findmnt flock cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
@@ -111,9 +113,9 @@ e2e_check "the packaged link points at the system's table" \
     test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
 # Within /usr the font link is relative, as Debian wants it, and still lands on the font.
 e2e_check "the packaged font link is relative" \
-    test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")" = ../../fonts/truetype/ttf-bitstream-vera/VeraBI.ttf
+    test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/$FONT_NAME")" = "$(realpath -sm --relative-to=/usr/share/games/quarvex "$FONT")"
 e2e_check "the packaged font link leads to the font" \
-    test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/VeraBI.ttf")")" = "$PACKAGE_ROOT$FONT"
+    test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/$FONT_NAME")")" = "$PACKAGE_ROOT$FONT"
 
 # --- the system-wide install, into a scratch /usr and /var --------------------
 PREFIX=$E2E_TMP/usr
@@ -149,7 +151,7 @@ e2e_check "games/quarvex links to the program" \
 e2e_check "data beside the program links to share/games/quarvex" \
     test "$(readlink "$PROGRAM_DIR/data")" = ../../../share/games/quarvex
 e2e_check "the font is the font package's file" \
-    test "$(readlink "$PREFIX/share/games/quarvex/VeraBI.ttf")" = "$FONT"
+    test "$(readlink "$PREFIX/share/games/quarvex/$FONT_NAME")" = "$FONT"
 e2e_check "the table beside the program links to the shared one" \
     test "$(readlink "$PROGRAM_DIR/quarvex.scores")" = "$TABLE"
 e2e_check "a player reaches the installed data" as_player "$FIRST" test -r "$PREFIX/share/games/quarvex/mainmenu.png"

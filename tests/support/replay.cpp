@@ -31,6 +31,8 @@
 #include "objects/Ship.h"
 #include "scores/highScores.h"
 #include "support/events.h"
+#include "support/scratchDir.h"
+#include "support/scratchSprites.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
@@ -44,18 +46,12 @@ SDL_Surface* plainDisplaySurface(int w, int h, Uint32 rgb) {
     return converted;
 }
 
-// One kind: a single plain BMP listed as often as the kind needs frames.
-void writeSpriteKind(const std::string& progdir, const std::string& kind, int frames, int w, int h, Uint32 rgb) {
-    const std::string dir = progdir + "/data/sprites/" + kind;
-    std::filesystem::create_directories(dir);
-    SDL_Surface* image = plainSurface(w, h, rgb);
-    SDL_SaveBMP(image, (dir + "/plain.bmp").c_str());
+// One kind: a single plain square BMP listed as often as the kind needs frames.
+void writeSpriteKind(const std::string& progdir, const std::string& kind, int size, Uint32 rgb) {
+    SDL_Surface* image = plainSurface(size, size, rgb);
+    writeSpriteFrame(progdir, kind, "plain.bmp", image);
     SDL_FreeSurface(image);
-    std::string info = std::to_string(frames) + "\n" + std::to_string(w) + "\n" + std::to_string(h) + "\n";
-    for (int k = 0; k < frames; ++k) {
-        info += "plain.bmp\n";
-    }
-    writeFile(dir + "/info", info);
+    writeSpriteInfo(progdir, kind, size, size, std::vector<std::string>(framesNeeded(kind), "plain.bmp"));
 }
 
 void writeScoreFile(const std::string& progdir, const std::vector<int>& scores) {
@@ -68,15 +64,15 @@ void writeScoreFile(const std::string& progdir, const std::vector<int>& scores) 
 
 void writePinnedSprites(const std::string& progdir) {
     using namespace fixture;
-    writeSpriteKind(progdir, "ship", shipFrames, shipSize, shipSize, shipColour);
-    writeSpriteKind(progdir, "thrustship", shipFrames, shipSize, shipSize, thrustShipColour);
-    writeSpriteKind(progdir, "bullet", 1, bulletSize, bulletSize, bulletColour);
-    writeSpriteKind(progdir, "alien", alienFrames, alienSize, alienSize, alienColour);
-    writeSpriteKind(progdir, "dumbalien", alienFrames, alienSize, alienSize, dumbAlienColour);
-    writeSpriteKind(progdir, "alienbullet", 1, bulletSize, bulletSize, alienBulletColour);
-    writeSpriteKind(progdir, "healthbonus", 1, bonusSize, bonusSize, healthBonusColour);
-    writeSpriteKind(progdir, "shootbonus", 1, bonusSize, bonusSize, shootBonusColour);
-    writeSpriteKind(progdir, "hyperbonus", 1, bonusSize, bonusSize, hyperBonusColour);
+    writeSpriteKind(progdir, "ship", shipSize, shipColour);
+    writeSpriteKind(progdir, "thrustship", shipSize, thrustShipColour);
+    writeSpriteKind(progdir, "bullet", bulletSize, bulletColour);
+    writeSpriteKind(progdir, "alien", alienSize, alienColour);
+    writeSpriteKind(progdir, "dumbalien", alienSize, dumbAlienColour);
+    writeSpriteKind(progdir, "alienbullet", bulletSize, alienBulletColour);
+    writeSpriteKind(progdir, "healthbonus", bonusSize, healthBonusColour);
+    writeSpriteKind(progdir, "shootbonus", bonusSize, shootBonusColour);
+    writeSpriteKind(progdir, "hyperbonus", bonusSize, hyperBonusColour);
 }
 
 void copyFromBuiltData(const std::string& progdir, const std::string& name) {
@@ -113,7 +109,7 @@ PlayWorld::PlayWorld(const std::string& scratchName) {
     loadFonts();
     loadSpriteSets();
 
-    background = plainDisplaySurface(640, 480, backgroundColour);
+    background = plainDisplaySurface(playfieldWidth, playfieldHeight, backgroundColour);
     shotIcon = plainDisplaySurface(iconSize, iconSize, shotIconColour);
     hyperIcon = plainDisplaySurface(iconSize, iconSize, hyperIconColour);
     SDL_BlitSurface(background, nullptr, screen, nullptr);

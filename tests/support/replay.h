@@ -103,6 +103,10 @@ struct KeyStep {
 //   seed <n>
 //   frames <n>
 //   <frame> down|up <key>      key: space up down left right h p f, or a letter
+// The golden replays' scripts and expected files, "<name>.script" and
+// "<name>.expected".
+inline const std::string replayDir = std::string(QUARVEX_SOURCE_DIR) + "/tests/games/replays/";
+
 struct ReplayScript {
     unsigned seed = 1;
     int frames = 0;

@@ -19,7 +19,7 @@ struct DriverLaunch {
 };
 
 // A real process that stands in for a running copy of the game towards its
-// score file (tests/drivers/scoreDriver.cpp lists its commands).
+// score file (tests/processes/scoreDriver.cpp lists its commands).
 class ScoreDriver {
 public:
     explicit ScoreDriver(const std::string& programDir, const DriverLaunch& launch = {});

@@ -1,18 +1,12 @@
 #include "support/sdlTestEnvironment.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "assets/progdir.h"
 #include "assets/resources.h"
+#include "game/playfield.h"
 
 SDL_Surface* openTestScreen() {
     setProgramDir(QUARVEX_BUILD_DIR);
@@ -20,7 +14,7 @@ SDL_Surface* openTestScreen() {
         throw std::runtime_error(std::string("SDL_Init: ") + SDL_GetError());
     }
     if (screen == nullptr) {
-        screen = SDL_SetVideoMode(640, 480, 32, 0);
+        screen = SDL_SetVideoMode(playfieldWidth, playfieldHeight, screenDepth, 0);
         if (screen == nullptr) {
             throw std::runtime_error(std::string("SDL_SetVideoMode: ") + SDL_GetError());
         }
@@ -31,50 +25,6 @@ SDL_Surface* openTestScreen() {
 void closeTestScreen() {
     SDL_Quit();
     screen = nullptr;
-}
-
-namespace {
-std::vector<std::string>& scratchDirsMade() {
-    static std::vector<std::string> dirs;
-    return dirs;
-}
-pid_t scratchOwner = 0;
-
-// A forked child that exits runs its parent's exit actions: the directories
-// stay for the parent.
-void removeScratchDirs() {
-    if (getpid() != scratchOwner) return;
-    std::error_code ignored;
-    for (const std::string& dir : scratchDirsMade()) std::filesystem::remove_all(dir, ignored);
-}
-}  // namespace
-
-std::string makeScratchDir(const std::string& name) {
-    const std::filesystem::path named = std::filesystem::path(QUARVEX_BUILD_DIR) / "scratch" / name;
-    std::filesystem::create_directories(named.parent_path());
-    std::string dir = named.string() + "-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch directory " + dir + ": " + std::strerror(errno));
-    }
-    if (scratchDirsMade().empty()) {
-        scratchOwner = getpid();
-        std::atexit(removeScratchDirs);
-    }
-    scratchDirsMade().push_back(dir);
-    return dir;
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& root) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Brings up the real SDL with whatever drivers the environment names (ctest
-// sets the dummy ones), opens the 640x480 screen the game uses, stores it in
+// sets the dummy ones), opens the screen the game uses, stores it in
 // the global `screen`, and points "progdir:" at the build directory so the
 // game's data directory is found. Safe to call more than once.
 SDL_Surface* openTestScreen();
@@ -14,13 +14,6 @@ SDL_Surface* openTestScreen();
 // Closes SDL again (tests that need a fresh start call openTestScreen after).
 void closeTestScreen();
 
-// A new, empty scratch directory under the build tree, its own to this call
-// (a test and its sdl12-compat twin may run at once), removed at exit.
-std::string makeScratchDir(const std::string& name);
-
-// Writes `content` to `path`, creating parent directories.
-void writeFile(const std::string& path, const std::string& content);
-std::string readFile(const std::string& path);
 // Every regular file under `root`, as paths relative to it, sorted.
 std::vector<std::filesystem::path> filesUnder(const std::filesystem::path& root);
 

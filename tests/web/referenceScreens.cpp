@@ -23,23 +23,20 @@
 #include "assets/resources.h"
 #include "assets/screenDrawing.h"
 #include "game/hud.h"
-#include "game/mainLoop.h"
+#include "game/menu.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Ship.h"
 #include "scores/highScoreScreen.h"
 #include "scores/highScores.h"
 #include "support/realGameEnvironment.h"
-#include "support/sdlTestEnvironment.h"
+#include "support/scratchDir.h"
 
 namespace {
 
-// Where the game puts the splash and the ship at a level's start.
+// Where the game puts a level's splash.
 constexpr Sint16 splashX = 250;
 constexpr Sint16 splashY = 210;
-constexpr int shipStartX = 320;
-constexpr int shipStartY = 240;
-constexpr int shipStartAngle = 90;
-constexpr int fullTurn = 360;
 
 bool save(const std::filesystem::path& dir, const char* name, SDL_Surface* surface = screen) {
     const std::string path = (dir / name).string();
@@ -59,7 +56,7 @@ void drawSplash() {
 
 void drawLevelStart() {
     SDL_BlitSurface(background, nullptr, screen, nullptr);
-    ship->setHealth(100);
+    ship->setHealth(fullHealth);
     ship->setScore(0);
     ship->setAngle(shipStartAngle);
     ship->showNormal();

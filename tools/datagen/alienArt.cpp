@@ -77,6 +77,7 @@ void drawCreature(const Canvas& canvas, const AlienLook& look, bool limp) {
     addGlow(canvas, pincers, look.line, 1.8, 1.0);
     drawShape(canvas, pincers, look.line);
     addGlow(canvas, outlineShape, look.line, 2.5, 1.3);
+    // clang-format off
     drawShape(canvas, [](cairo_t* c) { bodyShape(c); cairo_fill(c); }, look.shell);
     // Carapace: a seam down the back and two plates either side of it.
     drawShape(canvas, [](cairo_t* c) {
@@ -91,6 +92,7 @@ void drawCreature(const Canvas& canvas, const AlienLook& look, bool limp) {
         cairo_set_line_width(c, 0.9);
         cairo_stroke(c);
     }, look.marking, 0.55);
+    // clang-format on
     drawShape(canvas, outlineShape, look.line);
 }
 
@@ -102,15 +104,18 @@ void angryEyes(const Canvas& canvas) {
     };
     addGlow(canvas, eyes, eyeRed, 2.0, 1.6);
     drawShape(canvas, eyes, eyeRed);
+    // clang-format off
     drawShape(canvas, [](cairo_t* c) {
         circlePath(c, 9.3, -3.5, 0.7);
         circlePath(c, 9.3, 2.5, 0.7);
         cairo_fill(c);
     }, eyeWhite, 0.9);
+    // clang-format on
 }
 
 // Big white eyes whose pupils wander off in different directions: dazed.
 void dizzyEyes(const Canvas& canvas) {
+    // clang-format off
     drawShape(canvas, [](cairo_t* c) {
         circlePath(c, 8.0, -3.1, 2.9);
         circlePath(c, 8.0, 3.1, 2.9);
@@ -121,6 +126,7 @@ void dizzyEyes(const Canvas& canvas) {
         circlePath(c, 6.9, 4.3, 1.3);
         cairo_fill(c);
     }, pupilInk);
+    // clang-format on
 }
 
 void starShape(cairo_t* cr, double x, double y, double size) {

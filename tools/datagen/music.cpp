@@ -42,6 +42,7 @@ const std::vector<Chord>& gameProgression() {
 }
 
 void gameMelodyA(Track& lead, int firstBar, int transpose) {
+    // clang-format off
     addPhrase(lead, firstBar, 4,
               {{0, 0, 1.5, 69}, {0, 1.5, 0.5, 72}, {0, 2, 1, 76}, {0, 3, 1, 74},
                {1, 0, 1.5, 72}, {1, 1.5, 0.5, 71}, {1, 2, 2, 69},
@@ -52,9 +53,11 @@ void gameMelodyA(Track& lead, int firstBar, int transpose) {
                {6, 0, 1, 74}, {6, 1, 1, 77}, {6, 2, 1, 81}, {6, 3, 1, 77},
                {7, 0, 2, 76}, {7, 2, 1, 80}, {7, 3, 1, 83}},
               transpose);
+    // clang-format on
 }
 
 void gameMelodyB(Track& lead, int firstBar) {
+    // clang-format off
     addPhrase(lead, firstBar, 4,
               {{0, 0, 3.5, 76}, {0, 3.5, 0.5, 74},
                {1, 0, 2, 72}, {1, 2, 2, 74},
@@ -65,6 +68,7 @@ void gameMelodyB(Track& lead, int firstBar) {
                {6, 0, 2, 74}, {6, 2, 2, 77},
                {7, 0, 4, 76}},
               0, 0.75);
+    // clang-format on
 }
 
 void gameDrums(Track& kick, Track& snare, Track& hats, int bar) {
@@ -120,19 +124,23 @@ const std::vector<Chord>& menuProgression() {
 
 void menuMelody(Track& flute, int firstBar, int variant) {
     if (variant == 0) {
+        // clang-format off
         addPhrase(flute, firstBar, 4,
                   {{0, 0, 2, 76}, {0, 2, 1, 79}, {0, 3, 1, 76},
                    {1, 0, 3, 72}, {1, 3, 1, 74},
                    {2, 0, 2, 76}, {2, 2, 2, 81},
                    {3, 0, 4, 79}},
                   0, 0.7);
+        // clang-format on
     } else {
+        // clang-format off
         addPhrase(flute, firstBar, 4,
                   {{0, 0, 1, 79}, {0, 1, 1, 81}, {0, 2, 2, 83},
                    {1, 0, 2, 84}, {1, 2, 2, 79},
                    {2, 0, 1, 77}, {2, 1, 1, 76}, {2, 2, 2, 72},
                    {3, 0, 3, 74}, {3, 3, 1, 71}},
                   0, 0.7);
+        // clang-format on
     }
 }
 

@@ -61,6 +61,7 @@ void drawShipLook(const Canvas& canvas, bool thrusting) {
         cairo_stroke(c);
     };
     addGlow(canvas, outline, hullLine, 2.5, 1.4);
+    // clang-format off
     drawShape(canvas, [](cairo_t* c) { hullShape(c); cairo_fill(c); }, hullFill);
     // A lighter spine down the hull gives it some body.
     drawShape(canvas, [](cairo_t* c) {
@@ -74,6 +75,7 @@ void drawShipLook(const Canvas& canvas, bool thrusting) {
         cairo_set_line_width(c, 0.6);
         cairo_stroke(c);
     }, hullCore, 0.8);
+    // clang-format on
 
     auto cockpit = [](cairo_t* c) {
         cairo_save(c);

@@ -1,0 +1,366 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/progdir.h"
+#include "platform/platform.h"
+#include "scores/highScores.h"
+#include "support/players.h"
+#include "support/scratchDir.h"
+
+// The installed game is setgid games: it must hold that group only while a
+// ScoreFileAccess lives, and its saves must leave the shared table the
+// game's. A test binary cannot be setgid, but a root-run child can put itself
+// in the same state with setresgid, become an ordinary user, and then meet
+// the kernel's real permission checks. Every test here needs root and skips
+// without it, which ctest reports.
+
+namespace {
+
+// True when a new file can be made in `dir`, which only the game group may write.
+bool canCreateIn(const std::string& dir) {
+    const std::string probe = dir + "/probe";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+std::string becomeTheSetgidPlayer() { return becomeSetgidPlayer(playerUser, playerGroup, gameGroup); }
+
+std::string expectState(const char* when, const GroupIds& expected, bool canWrite, const std::string& sharedDir) {
+    const GroupIds seen = currentGroupIds();
+    if (!(seen == expected)) {
+        return std::string(when) + ": groups " + describe(seen) + ", expected " + describe(expected);
+    }
+    if (canCreateIn(sharedDir) != canWrite) {
+        return std::string(when) + (canWrite ? ": cannot" : ": can") + " create a file in the game group's directory";
+    }
+    return "";
+}
+
+// Owned by root and the game group with `mode`.
+void giveToGameGroup(const std::string& path, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), 0, gameGroup), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+// "uid:gid mode" as stat sees it.
+std::string ownerAndMode(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return "<none>";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%u:%u %04o", static_cast<unsigned>(status.st_uid),
+                  static_cast<unsigned>(status.st_gid), static_cast<unsigned>(status.st_mode & 07777));
+    return text;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string tableOfAces() {
+    std::string text;
+    for (int place = 1; place <= highScoreCount; ++place) {
+        text += "ace" + std::to_string(place) + " " + std::to_string(1000 - 100 * place) + "\n";
+    }
+    return text;
+}
+
+class PlatformAsRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root to take other users' ids";
+        }
+        std::filesystem::create_directories(sharedDir);
+        std::filesystem::create_directories(programDir);
+        giveToGameGroup(sharedDir, 0770);
+    }
+
+    // The player reaches both wherever the clone lives.
+    const ReachableScratchDir scratch{"platform"};
+    const std::string sharedDir = scratch.path() + "/shared";
+    const std::string programDir = scratch.path() + "/program";
+};
+
+TEST_F(PlatformAsRoot, GameGroupHeldOnlyWhileTheScoreFileIsOpen) {
+    const std::string dir = sharedDir;
+    const std::string failure = runInChild([&dir]() -> std::string {
+        std::string failed = becomeTheSetgidPlayer();
+        if (!failed.empty()) {
+            return failed;
+        }
+        const GroupIds setgid{playerGroup, gameGroup, gameGroup};
+        const GroupIds dropped{playerGroup, playerGroup, gameGroup};
+        failed = expectState("as started", setgid, true, dir);
+        if (failed.empty()) {
+            startPlatform();
+            failed = expectState("after startPlatform", dropped, false, dir);
+        }
+        for (int round = 0; round < 2 && failed.empty(); ++round) {
+            {
+                const ScoreFileAccess access;
+                failed = expectState("while ScoreFileAccess lives", setgid, true, dir);
+                if (failed.empty() && !access.sharedTable()) {
+                    failed = "a setgid game does not know its table is shared";
+                }
+                if (failed.empty()) {
+                    const ScoreFileAccess nested;
+                    failed = expectState("with a second ScoreFileAccess inside", setgid, true, dir);
+                }
+                if (failed.empty()) {
+                    failed = expectState("after the inner one ended", setgid, true, dir);
+                }
+            }
+            if (failed.empty()) {
+                failed = expectState("after ScoreFileAccess ended", dropped, false, dir);
+            }
+        }
+        return failed;
+    });
+    EXPECT_EQ(failure, "");
+}
+
+// The real load and save, through a link beside a program the player cannot
+// write, into a table only the game group can read or write.
+TEST_F(PlatformAsRoot, SharedTableLoadsAndSavesOnlyThroughTheGroup) {
+    const std::string table = sharedDir + "/quarvex.scores";
+    writeFile(table, tableOfAces());
+    giveToGameGroup(table, 0660);
+    const ino_t inode = inodeOf(table);
+    ASSERT_EQ(symlink(table.c_str(), (programDir + "/quarvex.scores").c_str()), 0);
+
+    const std::string dir = sharedDir;
+    const std::string program = programDir;
+    const std::string failure = runInChild([&dir, &program]() -> std::string {
+        std::string failed = becomeTheSetgidPlayer();
+        if (!failed.empty()) {
+            return failed;
+        }
+        startPlatform();
+        setProgramDir(program);
+        loadHighScores();
+        if (std::string(highScores[0]->name) != "ace1" || highScores[0]->score != 900) {
+            return "the table was not loaded: first entry " + std::string(highScores[0]->name) + " " +
+                   std::to_string(highScores[0]->score);
+        }
+        if (insertHighScore(950) != 0) {
+            return "950 did not take the first place";
+        }
+        saveHighScores();
+        return expectState("after the save", {playerGroup, playerGroup, gameGroup}, false, dir);
+    });
+    ASSERT_EQ(failure, "");
+    const std::string saved = readFile(table);
+    EXPECT_EQ(saved.substr(0, saved.find('\n')), "ace1 950") << saved;
+    EXPECT_EQ(ownerAndMode(table), "0:" + std::to_string(gameGroup) + " 0660");
+    EXPECT_EQ(inodeOf(table), inode) << "the table was replaced, not rewritten";
+    EXPECT_EQ(namesIn(sharedDir), std::vector<std::string>{"quarvex.scores"});
+}
+
+// The shared directory as the install lays it out, the table root:games
+// 0664, its lock root:games 0660 and a link to the table beside the program,
+// but the directory group-writable (2775) as earlier installs made it: the
+// install's 0755 would keep files out by itself, and here only the game's
+// own rule may.
+class SharedTableAsRoot : public PlatformAsRoot {
+protected:
+    void SetUp() override {
+        PlatformAsRoot::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        giveToGameGroup(sharedDir, 02775);
+        ASSERT_EQ(symlink(table.c_str(), (programDir + "/quarvex.scores").c_str()), 0);
+    }
+
+    void installTable(const std::string& text) {
+        writeFile(table, text);
+        giveToGameGroup(table, 0664);
+    }
+
+    void installLock() {
+        writeFile(lock, "");
+        giveToGameGroup(lock, 0660);
+    }
+
+    const std::string table = sharedDir + "/quarvex.scores";
+    const std::string lock = table + ".lock";
+    const std::string tableOwnerAndMode = "0:" + std::to_string(gameGroup) + " 0664";
+};
+
+// What a setgid player's game does: load, offer `score`, save.
+std::string playAsSetgidPlayer(uid_t user, gid_t group, const std::string& programDir, int32_t score) {
+    std::string failed = becomeSetgidPlayer(user, group, gameGroup);
+    if (!failed.empty()) {
+        return failed;
+    }
+    startPlatform();
+    setProgramDir(programDir);
+    loadHighScores();
+    insertHighScore(score);
+    saveHighScores();
+    return "";
+}
+
+struct SetgidSave {
+    const char* label;
+    std::optional<std::string> table;  // none: there is no table
+    off_t sparseSize;                  // the table grown to this size with a hole, or 0
+    bool lockFile;
+    std::optional<std::string> saved;  // the table after a game scoring 950
+};
+
+std::string withFirst(const std::string& line, const std::string& rest) { return line + "\n" + rest; }
+
+const std::string aceTableAfter950 = [] {
+    std::string text = "ace1 950\n";
+    for (int place = 2; place <= highScoreCount; ++place) {
+        text += "ace" + std::to_string(place) + " " + std::to_string(1100 - 100 * place) + "\n";
+    }
+    return text;
+}();
+
+const std::string sevenEmpty = "empty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\nempty 0\n";
+
+const std::vector<SetgidSave> setgidSaves = {
+    {"a table read whole", tableOfAces(), 0, true, aceTableAfter950},
+    {"a table read in part is saved over without a backup", std::string("a 5\nJohn Smith 400\nb 3\n"), 0, true,
+     withFirst("a 950", "empty 5\nempty 0\n" + sevenEmpty)},
+    {"a table of 1 GiB is read as far as a table goes and cut to the new one", tableOfAces(), off_t(1) << 30, true,
+     aceTableAfter950},
+    {"without a lock file the table itself is locked", tableOfAces(), 0, false, aceTableAfter950},
+    {"without a table the save makes none", std::nullopt, 0, true, std::nullopt},
+};
+
+// In place, under the lock the install made, and nothing new in the
+// directory: not a temporary file, not a backup, not a lock file.
+TEST_F(SharedTableAsRoot, ASetgidSaveRewritesTheTableInPlaceAndMakesNoFile) {
+    for (const SetgidSave& save : setgidSaves) {
+        SCOPED_TRACE(save.label);
+        std::filesystem::remove(table);
+        std::filesystem::remove(lock);
+        if (save.table) {
+            installTable(*save.table);
+            if (save.sparseSize > 0) {
+                ASSERT_EQ(truncate(table.c_str(), save.sparseSize), 0);
+            }
+        }
+        if (save.lockFile) {
+            installLock();
+        }
+        const std::vector<std::string> namesBefore = namesIn(sharedDir);
+        const ino_t inode = inodeOf(table);
+
+        const std::string program = programDir;
+        EXPECT_EQ(runInChild([&program] { return playAsSetgidPlayer(playerUser, playerGroup, program, 950); }), "");
+
+        EXPECT_EQ(namesIn(sharedDir), namesBefore);
+        if (save.saved) {
+            EXPECT_EQ(readFile(table), *save.saved);
+            EXPECT_EQ(ownerAndMode(table), tableOwnerAndMode);
+            EXPECT_EQ(inodeOf(table), inode) << "the table was replaced, not rewritten";
+        }
+        if (save.lockFile) {
+            EXPECT_EQ(ownerAndMode(lock), "0:" + std::to_string(gameGroup) + " 0660");
+        }
+    }
+}
+
+// Whatever the player tries without the game: write the table, take it
+// away, lock it for ever, or leave a file of their own beside it.
+std::string playerCannotTouch(const std::string& table, const std::string& lock, const std::string& dir) {
+    std::string failed;
+    const auto refuses = [&failed](const char* what, int result) {
+        if (result >= 0) {
+            failed += std::string(what) + " works; ";
+        } else if (errno != EACCES && errno != EPERM) {
+            failed += std::string(what) + " fails for another reason: " + std::strerror(errno) + "; ";
+        }
+        if (result > 0) {
+            close(result);
+        }
+    };
+    refuses("opening the table for writing", open(table.c_str(), O_WRONLY));
+    refuses("changing the table's mode", chmod(table.c_str(), 0));
+    refuses("opening the lock file", open(lock.c_str(), O_RDONLY));
+    refuses("making a file in the shared directory", open((dir + "/mine").c_str(), O_WRONLY | O_CREAT, 0666));
+    const int readable = open(table.c_str(), O_RDONLY);
+    if (readable < 0) {
+        failed += "the table cannot be read; ";
+    } else {
+        close(readable);
+    }
+    return failed;
+}
+
+// Two players, each scoring in turn: the second sees the first one's score,
+// both scores stay, and after each save neither can touch the table.
+TEST_F(SharedTableAsRoot, TwoPlayersShareTheTableAndNeitherCanTouchIt) {
+    installTable(tableOfAces());
+    installLock();
+    const ino_t inode = inodeOf(table);
+    const std::string program = programDir;
+    const std::string dir = sharedDir;
+    const std::string tablePath = table;
+    const std::string lockPath = lock;
+    const struct {
+        uid_t user;
+        gid_t group;
+        int32_t score;
+        const char* firstRowSeen;
+    } players[] = {{playerUser, playerGroup, 950, "ace1 900"}, {secondPlayerUser, secondPlayerGroup, 850, "ace1 950"}};
+    for (const auto& player : players) {
+        SCOPED_TRACE("player " + std::to_string(player.user));
+        const std::string failure = runInChild([&]() -> std::string {
+            std::string failed = becomeSetgidPlayer(player.user, player.group, gameGroup);
+            if (!failed.empty()) {
+                return failed;
+            }
+            startPlatform();
+            setProgramDir(program);
+            loadHighScores();
+            const std::string firstRow = std::string(highScores[0]->name) + " " + std::to_string(highScores[0]->score);
+            if (firstRow != player.firstRowSeen) {
+                return "the game shows " + firstRow + " first, not " + player.firstRowSeen;
+            }
+            insertHighScore(player.score);
+            saveHighScores();
+            return playerCannotTouch(tablePath, lockPath, dir);
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ownerAndMode(table), tableOwnerAndMode);
+        EXPECT_EQ(inodeOf(table), inode);
+        EXPECT_EQ(namesIn(sharedDir), (std::vector<std::string>{"quarvex.scores", "quarvex.scores.lock"}));
+    }
+    const std::string saved = readFile(table);
+    EXPECT_EQ(saved.substr(0, saved.find("ace4")), "ace1 950\nace2 900\nace3 850\n") << saved;
+}
+
+}  // namespace

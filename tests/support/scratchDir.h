@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+
+// A new, empty scratch directory under the build tree's scratch/, its own to
+// this call (a test and its sdl12-compat twin may run at once), removed when
+// the process that made it exits.
+std::string makeScratchDir(const std::string& name);
+
+// Removes everything inside `dir`, keeping the directory itself.
+void emptyDir(const std::string& dir);
+
+// Writes `content` to `path` as it is, creating parent directories and
+// replacing any file there; throws when the file cannot be written.
+void writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
