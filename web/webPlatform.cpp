@@ -28,7 +28,7 @@ EM_ASYNC_JS(int, mountPlayerFiles, (const char* dir), {
     const path = UTF8ToString(dir);
     FS.mkdirTree(path);
     FS.mount(IDBFS, {}, path);
-    return await new Promise(resolve => FS.syncfs(true, error => resolve(error ? 1 : 0)));
+    return await new Promise(resolve = > FS.syncfs(true, error = > resolve(error ? 1 : 0)));
 });
 
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }

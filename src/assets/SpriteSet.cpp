@@ -15,9 +15,7 @@ constexpr const char* spritesDir = "sprites/";
 constexpr int numberLines = 3;  // count, width, height
 
 // One line up to the line feed; a carriage return before it stays in the line.
-bool readLine(std::ifstream& in, std::string& line) {
-    return static_cast<bool>(std::getline(in, line));
-}
+bool readLine(std::ifstream& in, std::string& line) { return static_cast<bool>(std::getline(in, line)); }
 
 std::string infoFaultLine(const std::string& infoPath, const std::string& what) {
     return "Error in file " + infoPath + ": " + what;
@@ -29,8 +27,7 @@ std::string infoFaultLine(const std::string& infoPath, const std::string& what) 
 
 // A refused set gives back every surface it holds before fatal() is reached,
 // so a fatal() that does not end the process leaves nothing behind.
-[[noreturn]] void refuseFrames(std::vector<SDL_Surface*>& frames, SDL_Surface* loaded,
-                               const std::string& line) {
+[[noreturn]] void refuseFrames(std::vector<SDL_Surface*>& frames, SDL_Surface* loaded, const std::string& line) {
     SDL_FreeSurface(loaded);
     for (SDL_Surface* frame : frames) {
         SDL_FreeSurface(frame);
@@ -40,8 +37,7 @@ std::string infoFaultLine(const std::string& infoPath, const std::string& what) 
 }
 
 [[noreturn]] void tooFewLines(const std::string& infoPath, long long found, long long needed) {
-    infoFault(infoPath, "only " + std::to_string(found) + " lines, " + std::to_string(needed) +
-                            " needed");
+    infoFault(infoPath, "only " + std::to_string(found) + " lines, " + std::to_string(needed) + " needed");
 }
 
 }  // namespace

@@ -26,9 +26,7 @@ constexpr Uint8 verticalAxis = 1;
 constexpr Uint8 fireButton = 0;
 constexpr Uint8 jumpButton = 3;
 
-void fire() {
-    fireShot(bulletSet, ship->getX() + muzzleOffset, ship->getY() + muzzleOffset, ship->getAngle());
-}
+void fire() { fireShot(bulletSet, ship->getX() + muzzleOffset, ship->getY() + muzzleOffset, ship->getAngle()); }
 
 // True when the ship jumped; the frame then stops reading input.
 bool jump(bool withSound) {

@@ -89,9 +89,9 @@ bool saveTable(bool shared) {
         placeScore(score);
     }
     const std::string text = formatScoreText(currentTable());
-    const bool written = shared ? rewriteInPlace(path, text)
-                                : (read.whole || keepAsBackup(path, path + backupSuffix, onDisk)) &&
-                                      writeWholeFile(path, text);
+    const bool written =
+        shared ? rewriteInPlace(path, text)
+               : (read.whole || keepAsBackup(path, path + backupSuffix, onDisk)) && writeWholeFile(path, text);
     if (!written) {
         return false;
     }

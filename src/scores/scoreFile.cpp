@@ -156,12 +156,12 @@ ReadOutcome readScoreFile(const std::string& path, std::string& text) {
 
 bool writeWholeFile(const std::string& path, const std::string& text) {
     switch (replaceAtomically(path, text)) {
-    case Replaced::Done:
-        return true;
-    case Replaced::DirectoryRefuses:
-        return rewriteInPlace(path, text);
-    case Replaced::Failed:
-        break;
+        case Replaced::Done:
+            return true;
+        case Replaced::DirectoryRefuses:
+            return rewriteInPlace(path, text);
+        case Replaced::Failed:
+            break;
     }
     return false;
 }

@@ -3,9 +3,7 @@
 #include <limits>
 
 // The whitespace of formatted extraction in the "C" locale.
-bool isScoreSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool isScoreSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 namespace {
 

@@ -56,7 +56,9 @@ void fillEmptySlots() {
     }
     for (Bonus** slot : {&healthBonus, &shootBonus, &hyperBonus}) {
         if (*slot == nullptr) {
-            SpriteSet* set = slot == &healthBonus ? healthBonusSet : slot == &shootBonus ? shootBonusSet : hyperBonusSet;
+            SpriteSet* set = slot == &healthBonus  ? healthBonusSet
+                             : slot == &shootBonus ? shootBonusSet
+                                                   : hyperBonusSet;
             *slot = new Bonus(set, screen, background, 0, 8.0f, 8.0f);
             (*slot)->setX(std::rand() % fieldEndX);
             (*slot)->setY(std::rand() % fieldEndY);

@@ -21,8 +21,8 @@ const fs::path builtData = fs::path(QUARVEX_BUILD_DIR) / "data";
 
 TEST(DataAcrossCompilers, TheOtherCompilersGeneratorWritesTheBuildsBytes) {
     const fs::path out = fs::path(makeScratchDir("datagen-othercompiler")) / "data";
-    const std::string command = std::string("'") + QUARVEX_OTHER_DATAGEN + "' '" + QUARVEX_SOURCE_DIR + "/data' '" +
-                                out.string() + "' '" + QUARVEX_FONT_FILE + "'";
+    const std::string command = std::string("'") + QUARVEX_OTHER_DATAGEN + "' '" + QUARVEX_SOURCE_DIR +
+                                "/data' '" + out.string() + "' '" + QUARVEX_FONT_FILE + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<fs::path> files = filesUnder(out);
     ASSERT_GE(files.size(), 280u) << "every frame of the nine sets, and more";

@@ -70,7 +70,8 @@ Decoded decode(const std::string& path) {
     EXPECT_EQ(got, decoded.info.frames);
     decoded.channels.assign(decoded.info.channels, std::vector<float>(got));
     for (sf_count_t i = 0; i < got; ++i)
-        for (int c = 0; c < decoded.info.channels; ++c) decoded.channels[c][i] = interleaved[i * decoded.info.channels + c];
+        for (int c = 0; c < decoded.info.channels; ++c)
+            decoded.channels[c][i] = interleaved[i * decoded.info.channels + c];
     return decoded;
 }
 
@@ -244,7 +245,8 @@ TEST(SoundFiles, MusicEndRunsIntoItsStartWithoutAJump) {
         for (const auto& channel : music.channels) {
             // Compare the step across the seam with the steps inside the track.
             double sum = 0.0;
-            for (size_t i = 1; i < channel.size(); ++i) sum += (channel[i] - channel[i - 1]) * (channel[i] - channel[i - 1]);
+            for (size_t i = 1; i < channel.size(); ++i)
+                sum += (channel[i] - channel[i - 1]) * (channel[i] - channel[i - 1]);
             const double typicalStep = std::sqrt(sum / (channel.size() - 1));
             const double seamStep = std::fabs(channel.front() - channel.back());
             EXPECT_LE(seamStep, 4.0 * typicalStep) << name;

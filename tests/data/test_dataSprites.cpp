@@ -131,7 +131,8 @@ double outermostDirection(const Picture& frame) {
     double farthest = 0.0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)
-            if (frame.at(x, y).brightest() >= 80) farthest = std::max(farthest, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
+            if (frame.at(x, y).brightest() >= 80)
+                farthest = std::max(farthest, std::hypot(x + 0.5 - cx, y + 0.5 - cy));
     double sx = 0.0, sy = 0.0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
@@ -153,7 +154,9 @@ double directionOf(const Picture& frame, Select select) {
 
 struct MeanColour {
     double r = 0, g = 0, b = 0;
-    double distanceTo(const MeanColour& o) const { return std::sqrt((r - o.r) * (r - o.r) + (g - o.g) * (g - o.g) + (b - o.b) * (b - o.b)); }
+    double distanceTo(const MeanColour& o) const {
+        return std::sqrt((r - o.r) * (r - o.r) + (g - o.g) * (g - o.g) + (b - o.b) * (b - o.b));
+    }
 };
 
 // Average colour of the clearly lit pixels (alpha-weighted for icons).
@@ -255,7 +258,9 @@ TEST_P(SpriteKindTest, EveryFrameKeepsAPixelClearOfItsEdge) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, SpriteKindTest, ::testing::ValuesIn(kindRules),
-                         [](const ::testing::TestParamInfo<KindRule>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KindRule>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SpriteLooks, ShipFrameKPointsAlongSixKDegrees) {
     const LoadedKind ship = loadKind("ship");
@@ -264,8 +269,10 @@ TEST(SpriteLooks, ShipFrameKPointsAlongSixKDegrees) {
     ASSERT_EQ(thrust.frames.size(), static_cast<size_t>(shipFrames));
     for (int k = 0; k < shipFrames; ++k) {
         // The nose is the ship's outermost point; with thrust, the flame's tip behind it.
-        EXPECT_LE(angleBetween(outermostDirection(ship.frames[k]), degreesPerFrame * k), 10.0) << "ship frame " << k;
-        EXPECT_LE(angleBetween(outermostDirection(thrust.frames[k]), degreesPerFrame * k + 180.0), 10.0) << "thrust frame " << k;
+        EXPECT_LE(angleBetween(outermostDirection(ship.frames[k]), degreesPerFrame * k), 10.0)
+            << "ship frame " << k;
+        EXPECT_LE(angleBetween(outermostDirection(thrust.frames[k]), degreesPerFrame * k + 180.0), 10.0)
+            << "thrust frame " << k;
     }
 }
 
@@ -277,8 +284,10 @@ TEST(SpriteLooks, AlienFrameKFacesSixKDegreesAndTheStunnedOneFollows) {
     auto redEye = [](const Rgba& p) { return p.r >= 200 && p.g < 120 && p.b < 120; };
     auto whiteEye = [](const Rgba& p) { return p.r >= 230 && p.g >= 230 && p.b >= 230; };
     for (int k = 0; k < alienFrames; ++k) {
-        EXPECT_LE(angleBetween(directionOf(alien.frames[k], redEye), degreesPerFrame * k), 12.0) << "alien frame " << k;
-        EXPECT_LE(angleBetween(directionOf(dumb.frames[k], whiteEye), degreesPerFrame * k), 12.0) << "dumb alien frame " << k;
+        EXPECT_LE(angleBetween(directionOf(alien.frames[k], redEye), degreesPerFrame * k), 12.0)
+            << "alien frame " << k;
+        EXPECT_LE(angleBetween(directionOf(dumb.frames[k], whiteEye), degreesPerFrame * k), 12.0)
+            << "dumb alien frame " << k;
     }
 }
 

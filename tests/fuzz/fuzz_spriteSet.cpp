@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 SDL_Surface* display = nullptr;
 std::string programDirectory;
 
@@ -100,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     try {
         SpriteSet set(kind.name, display);
-        check(set.getFrameCount() >= kind.framesNeeded, "a set too short for its kind was accepted",
-              kind.name);
+        check(set.getFrameCount() >= kind.framesNeeded, "a set too short for its kind was accepted", kind.name);
         check(set.getFrames().size() == static_cast<size_t>(set.getFrameCount()),
               "frame list and frame count disagree", kind.name);
         for (int k = 0; k < set.getFrameCount(); ++k) {

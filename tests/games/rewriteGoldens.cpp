@@ -18,7 +18,8 @@ int main() {
             if (entry.path().extension() != ".script") continue;
             std::filesystem::path expected = entry.path();
             expected.replace_extension(".expected");
-            writeFile(expected.string(), goldenText(runReplay(parseReplayScript(readFile(entry.path().string())))));
+            writeFile(expected.string(),
+                      goldenText(runReplay(parseReplayScript(readFile(entry.path().string())))));
             std::printf("rewrote %s\n", expected.filename().c_str());
             ++written;
         }

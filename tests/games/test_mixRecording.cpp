@@ -113,8 +113,7 @@ protected:
     // has played up to its time, and each event is stamped with the buffers
     // counted just before and just after its frame.
     Recording record(const std::string& scriptName) {
-        const ReplayScript script =
-            parseReplayScript(readFile(replayDir + scriptName + ".script"));
+        const ReplayScript script = parseReplayScript(readFile(replayDir + scriptName + ".script"));
         Recording recording;
         MixLog log;
         {
@@ -131,7 +130,8 @@ protected:
             Mix_SetPostMix(logBuffer, &log);
             size_t next = 0;
             for (int frame = 0; frame < script.frames; ++frame) {
-                waitForMixer(log, static_cast<int>(std::ceil(frame * framePeriodSeconds * mixRate / bufferFrames)));
+                waitForMixer(log,
+                             static_cast<int>(std::ceil(frame * framePeriodSeconds * mixRate / bufferFrames)));
                 const int levelBefore = levelNumber;
                 const int flagsBefore = ship->getFlags();
                 const int bulletsBefore = bulletsInFlight();
@@ -143,7 +143,9 @@ protected:
                 const int before = log.buffers.load();
                 session.frame();
                 const int after = log.buffers.load();
-                auto stamp = [&](const char* effect) { recording.events.push_back({effect, frame, before, after}); };
+                auto stamp = [&](const char* effect) {
+                    recording.events.push_back({effect, frame, before, after});
+                };
                 if (bulletsInFlight() > bulletsBefore) stamp("shot");
                 if (levelNumber > levelBefore) stamp("excellentwork");
                 if ((ship->getFlags() & HyperspaceReady) && !(flagsBefore & HyperspaceReady)) stamp("hyperspace");
@@ -152,7 +154,8 @@ protected:
             }
             // Room for the last effects to ring out.
             size_t longest = 0;
-            for (const EffectSound& sound : recording.effects) longest = std::max(longest, sound.samples.size() / 2);
+            for (const EffectSound& sound : recording.effects)
+                longest = std::max(longest, sound.samples.size() / 2);
             waitForMixer(log, log.buffers.load() + static_cast<int>(longest / bufferFrames) + 2);
             Mix_SetPostMix(nullptr, nullptr);
         }
@@ -228,7 +231,8 @@ Placement place(const Recording& recording, size_t i) {
         here.start = recording.loggedFrom + static_cast<size_t>(buffer) * bufferFrames;
         here.frames = effect.size() / 2;
         if (cutAt >= 0) here.frames = std::min(here.frames, static_cast<size_t>(cutAt - buffer) * bufferFrames);
-        here.frames = std::min(here.frames, recording.samples.size() / 2 - std::min(here.start, recording.samples.size() / 2));
+        here.frames = std::min(here.frames,
+                               recording.samples.size() / 2 - std::min(here.start, recording.samples.size() / 2));
         double along = 0.0, own = 0.0;
         for (size_t k = 0; k < 2 * here.frames; ++k) {
             along += static_cast<double>(recording.samples[2 * here.start + k]) * effect[k];
@@ -278,7 +282,8 @@ TEST_P(MixRecordingOf, HoldsNoClipEveryEffectInPlaceAndBalancedWithTheMusic) {
     ASSERT_FALSE(HasFailure());
     const std::vector<Sint16>& mix = recording.samples;
 
-    const size_t clipped = std::count_if(mix.begin(), mix.end(), [](Sint16 s) { return s == 32767 || s == -32768; });
+    const size_t clipped =
+        std::count_if(mix.begin(), mix.end(), [](Sint16 s) { return s == 32767 || s == -32768; });
     EXPECT_EQ(clipped, 0u) << "samples at full scale in " << mix.size();
 
     for (const auto& [effect, least] : game.leastEvents) {
@@ -297,7 +302,8 @@ TEST_P(MixRecordingOf, HoldsNoClipEveryEffectInPlaceAndBalancedWithTheMusic) {
         EXPECT_GE(placement.presence, leastPresence) << event.effect << " of frame " << event.frame;
         EXPECT_LE(placement.presence, mostPresence) << event.effect << " of frame " << event.frame;
         const size_t fullLength = soundOf(recording, event.effect).samples.size() / 2;
-        for (size_t k = placement.start; k < std::min(underEffect.size(), placement.start + fullLength + bufferFrames); ++k)
+        for (size_t k = placement.start;
+             k < std::min(underEffect.size(), placement.start + fullLength + bufferFrames); ++k)
             underEffect[k] = true;
         placements.push_back(placement);
     }
@@ -306,7 +312,8 @@ TEST_P(MixRecordingOf, HoldsNoClipEveryEffectInPlaceAndBalancedWithTheMusic) {
     double sum = 0.0;
     size_t count = 0;
     for (size_t k = recording.loggedFrom; k < underEffect.size(); ++k)
-        if (!underEffect[k]) sum += double(mix[2 * k]) * mix[2 * k] + double(mix[2 * k + 1]) * mix[2 * k + 1], count += 2;
+        if (!underEffect[k])
+            sum += double(mix[2 * k]) * mix[2 * k] + double(mix[2 * k + 1]) * mix[2 * k + 1], count += 2;
     ASSERT_GT(count, static_cast<size_t>(mixRate)) << "less than half a second of music alone";
     const double musicDb = decibels(std::sqrt(sum / count) / 32768.0);
     double quietest = 0.0, loudest = -200.0;
@@ -317,11 +324,13 @@ TEST_P(MixRecordingOf, HoldsNoClipEveryEffectInPlaceAndBalancedWithTheMusic) {
         const double effectDb = decibels(placements[i].presence * soundingRms(effect, 0, placements[i].frames));
         quietest = std::min(quietest, effectDb), loudest = std::max(loudest, effectDb);
         EXPECT_NEAR(effectDb, musicDb, balanceRangeDb)
-            << recording.events[i].effect << " of frame " << recording.events[i].frame << " against the music, in dBFS";
+            << recording.events[i].effect << " of frame " << recording.events[i].frame
+            << " against the music, in dBFS";
     }
-    std::printf("%s: %.1f s recorded, %zu effects placed, %zu clipped samples, music alone %.1f dBFS, "
-                "effects over it %.1f to %.1f dBFS\n",
-                game.script, mix.size() / 2.0 / mixRate, placements.size(), clipped, musicDb, quietest, loudest);
+    std::printf(
+        "%s: %.1f s recorded, %zu effects placed, %zu clipped samples, music alone %.1f dBFS, "
+        "effects over it %.1f to %.1f dBFS\n",
+        game.script, mix.size() / 2.0 / mixRate, placements.size(), clipped, musicDb, quietest, loudest);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptedGames, MixRecordingOf, ::testing::ValuesIn(scriptedGames),

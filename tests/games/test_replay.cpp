@@ -43,8 +43,8 @@ struct Frame {
 Frame parseFrame(const std::string& line) {
     Frame f{};
     std::istringstream in(line);
-    in >> f.frame >> f.level >> f.score >> f.health >> f.flags >> f.x >> f.y >> f.vx >> f.vy >> f.angle >> f.aliens >>
-        f.dumb >> f.playerBullets >> f.alienBullets >> f.bonuses >> f.state;
+    in >> f.frame >> f.level >> f.score >> f.health >> f.flags >> f.x >> f.y >> f.vx >> f.vy >> f.angle >>
+        f.aliens >> f.dumb >> f.playerBullets >> f.alienBullets >> f.bonuses >> f.state;
     if (!in) throw std::runtime_error("unreadable frame line: " + line);
     return f;
 }

@@ -152,9 +152,10 @@ TEST(Soak, ARandomPlayerClearsLevelsPastTheHundredth) {
     const long peakAtEndKb = peakResidentKb();
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("soak: %d frames, final level %d, score %d, %d pauses, at most %d alien bullets, "
-                "%.1f s (%.1f us per frame)\n",
-                frames, levelNumber, ship->getScore(), pauses, busiestAlienBullets, seconds, seconds * 1e6 / frames);
+    std::printf(
+        "soak: %d frames, final level %d, score %d, %d pauses, at most %d alien bullets, "
+        "%.1f s (%.1f us per frame)\n",
+        frames, levelNumber, ship->getScore(), pauses, busiestAlienBullets, seconds, seconds * 1e6 / frames);
     std::printf("soak: game seed %u, player seed %u; peak resident memory %ld kB at the end", settings.gameSeed,
                 settings.playerSeed, peakAtEndKb);
     if (peakAfterFirstStretchKb > 0) {
@@ -203,7 +204,8 @@ int main(int argc, char** argv) {
         if (!readOption(argument, "frames", settings.frames) &&
             !readOption(argument, "game-seed", settings.gameSeed) &&
             !readOption(argument, "player-seed", settings.playerSeed)) {
-            std::fprintf(stderr, "usage: test_soak [--frames=N] [--game-seed=N] [--player-seed=N] [gtest options]\n");
+            std::fprintf(stderr,
+                         "usage: test_soak [--frames=N] [--game-seed=N] [--player-seed=N] [gtest options]\n");
             return 2;
         }
     }

@@ -66,10 +66,9 @@ const struct {
     const char* name;
     long number;
 } killPoints[] = {
-    {"openat", SYS_openat},   {"flock", SYS_flock},         {"read", SYS_read},
-    {"close", SYS_close},     {"unlink", SYS_unlink},       {"link", SYS_link},
-    {"fchmod", SYS_fchmod},   {"write", SYS_write},         {"fsync", SYS_fsync},
-    {"rename", SYS_rename},   {"pwrite64", SYS_pwrite64},   {"ftruncate", SYS_ftruncate},
+    {"openat", SYS_openat}, {"flock", SYS_flock},   {"read", SYS_read},         {"close", SYS_close},
+    {"unlink", SYS_unlink}, {"link", SYS_link},     {"fchmod", SYS_fchmod},     {"write", SYS_write},
+    {"fsync", SYS_fsync},   {"rename", SYS_rename}, {"pwrite64", SYS_pwrite64}, {"ftruncate", SYS_ftruncate},
 };
 
 // A seccomp filter that ends the process, as a SIGKILL would, on entry to

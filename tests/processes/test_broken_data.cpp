@@ -102,9 +102,7 @@ std::string readBytes(const fs::path& path) {
     return bytes.str();
 }
 
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 fs::path emptyScratchDir() {
     const fs::path dir = fs::path(QUARVEX_BUILD_DIR) / "scratch" / "brokenData";
@@ -132,8 +130,10 @@ std::vector<std::string> linesOf(const std::string& bytes) {
 std::string brokenBytes(const std::string& original, Breakage breakage, const std::string& file) {
     switch (breakage) {
         case Breakage::Missing:
-        case Breakage::Empty: return "";
-        case Breakage::CutInHalf: return original.substr(0, original.size() / 2);
+        case Breakage::Empty:
+            return "";
+        case Breakage::CutInHalf:
+            return original.substr(0, original.size() / 2);
         case Breakage::RandomBytes: {
             // Seeded per file, so every run breaks every file the same way.
             std::vector<unsigned> seedWords = {randomBytesSeed};
@@ -255,8 +255,7 @@ Outcome runGame(const fs::path& gameDir, int quitSignal = SIGTERM) {
         }
         std::this_thread::sleep_for(pollPeriod);
     }
-    outcome.milliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    outcome.milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     if (outcome.kind != Outcome::TimedOut) {
         outcome.kind = WIFSIGNALED(status) ? Outcome::Signalled : Outcome::Exited;
         outcome.code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
@@ -330,10 +329,9 @@ private:
                 const fs::path caseKindDir = fs::canonical(gameDir(all.size()).parent_path()) /
                                              gameDir(all.size()).filename() / "data/sprites" / kind;
                 const std::string broken = brokenBytes(original, breakage, infoFile);
-                Expectation expected =
-                    breakage == Breakage::Missing
-                        ? fatalExactly("Error opening file progdir:data/" + infoFile)
-                        : infoExpectation(kind, broken, pristineKindDir, caseKindDir, frames);
+                Expectation expected = breakage == Breakage::Missing
+                                           ? fatalExactly("Error opening file progdir:data/" + infoFile)
+                                           : infoExpectation(kind, broken, pristineKindDir, caseKindDir, frames);
                 all.push_back({infoFile, breakage, expected});
             }
             add("sprites/" + kind + "/" + lines.at(3), fatalWithReason("Error loading image: "));
@@ -371,8 +369,9 @@ std::string faults(const Case& c, const Outcome& outcome, const fs::path& game) 
               << (wanted.size() > 1 ? " after the first-start line" : "") << "; ";
     }
     const fs::path scores = game / scoreFileName;
-    const std::string expectedScores =
-        e.starts ? scoresBefore + defaultTable(2) : e.beforeScoreTable ? "" : defaultTable(0);
+    const std::string expectedScores = e.starts             ? scoresBefore + defaultTable(2)
+                                       : e.beforeScoreTable ? ""
+                                                            : defaultTable(0);
     if (expectedScores.empty() ? fs::exists(scores) : readBytes(scores) != expectedScores) {
         found << (expectedScores.empty() ? "a score file was written"
                                          : "score file [" + readBytes(scores) + "] not as saved at exit")

@@ -24,8 +24,8 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,7 +97,8 @@ void check(bool holds, const std::string& what) {
 // Rewritten in place, a table may stand for a moment as the new text with
 // blanks up to the old length, which reads as the new table.
 bool isPaddedFrom(const std::string& found, const std::string& table, size_t oldLength) {
-    return found.size() == oldLength && found.size() > table.size() && found.compare(0, table.size(), table) == 0 &&
+    return found.size() == oldLength && found.size() > table.size() &&
+           found.compare(0, table.size(), table) == 0 &&
            found.find_first_not_of(' ', table.size()) == std::string::npos;
 }
 
@@ -122,7 +123,8 @@ class RenameLayout : public Layout {
 public:
     RenameLayout() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quarvex-kill-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/quarvex-kill-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             failWith("cannot make a scratch directory: " + pattern);
         }
@@ -194,8 +196,9 @@ public:
     }
     void setTable(const std::string& text) const override {
         const int fd = open(tablePath().c_str(), O_WRONLY | O_TRUNC);
-        check(fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && close(fd) == 0,
-              "cannot rewrite the table for the next round");
+        check(
+            fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && close(fd) == 0,
+            "cannot rewrite the table for the next round");
     }
     // Before the lock, before the read, before the table is written over,
     // between the write and the cut to length, and before the fsync.
@@ -218,11 +221,11 @@ public:
     }
     // The copy really runs setgid, and holds the group back like the game.
     void checkDriver(ScoreDriver& driver) const override {
-        const std::string expected = std::to_string(playerGroup) + " " + std::to_string(playerGroup) + " " +
-                                     std::to_string(gameGroup);
+        const std::string expected =
+            std::to_string(playerGroup) + " " + std::to_string(playerGroup) + " " + std::to_string(gameGroup);
         const std::string groups = driver.ask("groups");
-        check(groups == expected, "the setgid driver's groups (real effective saved) are " + groups + ", not " +
-                                      expected);
+        check(groups == expected,
+              "the setgid driver's groups (real effective saved) are " + groups + ", not " + expected);
     }
     bool paddingAllowed() const override { return true; }
 
@@ -365,8 +368,9 @@ private:
             layout.paddingAllowed() && !inFlight.empty() && isPaddedFrom(found, inFlight, saved.size());
         killsBeforeTheCut += padded ? 1 : 0;
         const bool whole = found == saved || (!inFlight.empty() && found == inFlight) || padded;
-        check(whole, "after the kill" + where + " the file holds\n" + found + "\nwhich is neither the table saved last\n" +
-                         saved + (inFlight.empty() ? "" : "\nnor the one being saved\n" + inFlight));
+        check(whole, "after the kill" + where + " the file holds\n" + found +
+                         "\nwhich is neither the table saved last\n" + saved +
+                         (inFlight.empty() ? "" : "\nnor the one being saved\n" + inFlight));
         layout.checkFiles(where);
         saved = found;
         ++roundsDone;

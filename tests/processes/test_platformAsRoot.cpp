@@ -47,7 +47,8 @@ std::string expectState(const char* when, const GroupIds& expected, bool canWrit
         return std::string(when) + ": groups " + describe(seen) + ", expected " + describe(expected);
     }
     if (canCreateIn(sharedDir) != canWrite) {
-        return std::string(when) + (canWrite ? ": cannot" : ": can") + " create a file in the game group's directory";
+        return std::string(when) + (canWrite ? ": cannot" : ": can") +
+               " create a file in the game group's directory";
     }
     return "";
 }
@@ -279,7 +280,8 @@ TEST_F(SharedTableAsRoot, ASetgidSaveRewritesTheTableInPlaceAndMakesNoFile) {
         const ino_t inode = inodeOf(table);
 
         const std::string program = programDir;
-        EXPECT_EQ(runInChild([&program] { return playAsSetgidPlayer(playerUser, playerGroup, program, 950); }), "");
+        EXPECT_EQ(runInChild([&program] { return playAsSetgidPlayer(playerUser, playerGroup, program, 950); }),
+                  "");
 
         EXPECT_EQ(namesIn(sharedDir), namesBefore);
         if (save.saved) {
@@ -335,7 +337,8 @@ TEST_F(SharedTableAsRoot, TwoPlayersShareTheTableAndNeitherCanTouchIt) {
         gid_t group;
         int32_t score;
         const char* firstRowSeen;
-    } players[] = {{playerUser, playerGroup, 950, "ace1 900"}, {secondPlayerUser, secondPlayerGroup, 850, "ace1 950"}};
+    } players[] = {{playerUser, playerGroup, 950, "ace1 900"},
+                   {secondPlayerUser, secondPlayerGroup, 850, "ace1 950"}};
     for (const auto& player : players) {
         SCOPED_TRACE("player " + std::to_string(player.user));
         const std::string failure = runInChild([&]() -> std::string {
@@ -346,7 +349,8 @@ TEST_F(SharedTableAsRoot, TwoPlayersShareTheTableAndNeitherCanTouchIt) {
             startPlatform();
             setProgramDir(program);
             loadHighScores();
-            const std::string firstRow = std::string(highScores[0]->name) + " " + std::to_string(highScores[0]->score);
+            const std::string firstRow =
+                std::string(highScores[0]->name) + " " + std::to_string(highScores[0]->score);
             if (firstRow != player.firstRowSeen) {
                 return "the game shows " + firstRow + " first, not " + player.firstRowSeen;
             }

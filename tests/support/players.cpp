@@ -71,7 +71,8 @@ std::string runInChild(const std::function<std::string()>& body) {
     if (child == 0) {
         close(channel[0]);
         const std::string failure = body();
-        const bool sent = write(channel[1], failure.data(), failure.size()) == static_cast<ssize_t>(failure.size());
+        const bool sent =
+            write(channel[1], failure.data(), failure.size()) == static_cast<ssize_t>(failure.size());
         _exit(sent && failure.empty() ? 0 : 1);
     }
     close(channel[1]);

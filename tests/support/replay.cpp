@@ -251,7 +251,9 @@ ReplayScript parseReplayScript(const std::string& text) {
         if (!(words >> first)) {
             continue;
         }
-        const auto fail = [&] { throw std::runtime_error("script line " + std::to_string(lineNumber) + ": " + line); };
+        const auto fail = [&] {
+            throw std::runtime_error("script line " + std::to_string(lineNumber) + ": " + line);
+        };
         if (first == "seed") {
             if (!(words >> script.seed)) fail();
         } else if (first == "frames") {

@@ -78,8 +78,8 @@ void ScoreDriver::send(const std::string& command) {
 
 ScoreDriver::Read ScoreDriver::readMore(std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
         pollfd ready = {fromDriver, POLLIN, 0};
         const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (polled < 0 && errno == EINTR) {
@@ -115,13 +115,13 @@ std::string ScoreDriver::readAnswer(std::optional<std::chrono::milliseconds> pat
     }
     while (unread.find('\n') == std::string::npos) {
         switch (readMore(deadline)) {
-        case Read::More:
-            break;
-        case Read::TimedOut:
-            throw std::runtime_error("the score driver gave no answer within " +
-                                     std::to_string(patience->count() / 1000) + " s");
-        case Read::Ended:
-            throw std::runtime_error("the score driver stopped answering");
+            case Read::More:
+                break;
+            case Read::TimedOut:
+                throw std::runtime_error("the score driver gave no answer within " +
+                                         std::to_string(patience->count() / 1000) + " s");
+            case Read::Ended:
+                throw std::runtime_error("the score driver stopped answering");
         }
     }
     return takeLine();

@@ -70,8 +70,8 @@ bool saveShipFacings(const std::filesystem::path& dir) {
     const int facings = shipSet->getFrameCount();
     const int side = shipSet->getWidth();
     const SDL_PixelFormat* format = screen->format;
-    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * facings, side, format->BitsPerPixel, format->Rmask,
-                                            format->Gmask, format->Bmask, format->Amask);
+    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * facings, side, format->BitsPerPixel,
+                                            format->Rmask, format->Gmask, format->Bmask, format->Amask);
     if (row == nullptr) {
         std::cerr << "cannot make the row of facings: " << SDL_GetError() << std::endl;
         return false;

@@ -20,7 +20,7 @@ constexpr int labelHeight = 22;
 constexpr int pageWidth = 1400;
 constexpr double screenScale = 0.5;
 constexpr double grey = 0.5;
-const char* const kinds[] = {"ship",        "thrustship", "bullet",     "alien",     "dumbalien",
+const char* const kinds[] = {"ship",        "thrustship",  "bullet",     "alien",     "dumbalien",
                              "alienbullet", "healthbonus", "shootbonus", "hyperbonus"};
 
 struct SpriteKind {
@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
 
     double y = margin;
     for (const SpriteKind& kind : sets) {
-        label(cr, margin, y, kind.name + "  (" + std::to_string(kind.frames.size()) + " frames, " +
-                                 std::to_string(kind.width) + "x" + std::to_string(kind.height) + ", shown x2)");
+        label(cr, margin, y,
+              kind.name + "  (" + std::to_string(kind.frames.size()) + " frames, " + std::to_string(kind.width) +
+                  "x" + std::to_string(kind.height) + ", shown x2)");
         const int columns = columnsFor(kind);
         for (size_t k = 0; k < kind.frames.size(); ++k) {
             const double cx = margin + (k % columns) * (kind.width * zoom + gap);

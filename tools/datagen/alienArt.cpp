@@ -4,9 +4,9 @@
 
 namespace {
 struct AlienLook {
-    Rgb shell;      // dark body fill
-    Rgb line;       // glowing outline and legs
-    Rgb marking;    // carapace pattern
+    Rgb shell;    // dark body fill
+    Rgb line;     // glowing outline and legs
+    Rgb marking;  // carapace pattern
 };
 
 constexpr AlienLook chasing{{0.05, 0.22, 0.06}, {0.45, 1.00, 0.30}, {0.75, 1.00, 0.35}};
@@ -32,7 +32,8 @@ void legsShape(cairo_t* cr, bool limp) {
     struct Leg {
         double rootX, kneeX, kneeY, footX, footY;
     };
-    constexpr Leg legs[] = {{1.0, 3.0, 10.5, 6.0, 13.0}, {-4.0, -4.5, 11.5, -6.0, 13.5}, {-9.0, -10.5, 10.0, -12.5, 10.5}};
+    constexpr Leg legs[] = {
+        {1.0, 3.0, 10.5, 6.0, 13.0}, {-4.0, -4.5, 11.5, -6.0, 13.5}, {-9.0, -10.5, 10.0, -12.5, 10.5}};
     for (double side : {-1.0, 1.0}) {
         for (const Leg& leg : legs) {
             cairo_move_to(cr, leg.rootX, side * 7.0);
@@ -55,8 +56,10 @@ void legsShape(cairo_t* cr, bool limp) {
 void pincersShape(cairo_t* cr, bool limp) {
     for (double side : {-1.0, 1.0}) {
         cairo_move_to(cr, 10.5, side * 4.2);
-        if (limp) cairo_curve_to(cr, 13.0, side * 5.5, 14.5, side * 4.5, 14.5, side * 2.5);
-        else cairo_curve_to(cr, 13.8, side * 7.0, 16.0, side * 5.0, 15.6, side * 2.3);
+        if (limp)
+            cairo_curve_to(cr, 13.0, side * 5.5, 14.5, side * 4.5, 14.5, side * 2.5);
+        else
+            cairo_curve_to(cr, 13.8, side * 7.0, 16.0, side * 5.0, 15.6, side * 2.3);
     }
     cairo_set_line_width(cr, 1.6);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -133,8 +136,10 @@ void starShape(cairo_t* cr, double x, double y, double size) {
     for (int i = 0; i < 8; ++i) {
         const double a = i * M_PI / 4.0;
         const double r = (i % 2 == 0) ? size : size * 0.38;
-        if (i == 0) cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-        else cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+        if (i == 0)
+            cairo_move_to(cr, x + r * std::cos(a), y + r * std::sin(a));
+        else
+            cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
     }
     cairo_close_path(cr);
 }

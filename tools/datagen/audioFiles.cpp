@@ -35,10 +35,10 @@ void writeWav(const std::string& path, const Samples& samples) {
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) failOn(path, sf_strerror(nullptr));
     std::vector<short> pcm(samples.size());
-    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float s) {
-        return static_cast<short>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-    });
-    if (sf_write_short(file, pcm.data(), static_cast<sf_count_t>(pcm.size())) != static_cast<sf_count_t>(pcm.size()))
+    std::transform(samples.begin(), samples.end(), pcm.begin(),
+                   [](float s) { return static_cast<short>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)); });
+    if (sf_write_short(file, pcm.data(), static_cast<sf_count_t>(pcm.size())) !=
+        static_cast<sf_count_t>(pcm.size()))
         failOn(path, sf_strerror(file));
     sf_close(file);
 }

@@ -13,8 +13,8 @@ constexpr Rgb white{1.0, 1.0, 1.0};
 void crossSign(cairo_t* cr) {
     constexpr double arm = 3.2;
     constexpr double reach = 8.5;
-    const double cross[] = {-arm, -reach, arm, -reach, arm, -arm, reach, -arm, reach, arm, arm, arm,
-                            arm,  reach,  -arm, reach, -arm, arm, -reach, arm, -reach, -arm, -arm, -arm};
+    const double cross[] = {-arm, -reach, arm,  -reach, arm,  -arm, reach,  -arm, reach,  arm,  arm,  arm,
+                            arm,  reach,  -arm, reach,  -arm, arm,  -reach, arm,  -reach, -arm, -arm, -arm};
     polygonPath(cr, cross, 12);
     cairo_fill(cr);
 }
@@ -62,11 +62,12 @@ void drawEmblem(const Canvas& canvas, const BonusLook& look, double scale, doubl
         look.sign(c);
         cairo_restore(c);
     };
-    drawShape(canvas, [radius](cairo_t* c) { discShape(c, radius); }, scaled(look.colour, 0.16));
+    drawShape(
+        canvas, [radius](cairo_t* c) { discShape(c, radius); }, scaled(look.colour, 0.16));
     addGlow(canvas, ring, look.colour, 2.2 * scale, 0.9 + 0.6 * pulse);
     drawShape(canvas, ring, look.colour);
-    drawShape(canvas, [radius, scale](cairo_t* c) { ringShape(c, radius, 0.7 * scale); },
-              mix(look.colour, white, 0.6));
+    drawShape(
+        canvas, [radius, scale](cairo_t* c) { ringShape(c, radius, 0.7 * scale); }, mix(look.colour, white, 0.6));
     addGlow(canvas, sign, look.colour, 2.5 * scale, 1.0 + 0.8 * pulse);
     drawShape(canvas, sign, mix(look.colour, white, 0.2 + 0.3 * pulse));
 }

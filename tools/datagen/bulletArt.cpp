@@ -25,10 +25,6 @@ void drawShot(const Canvas& canvas, Rgb edge, Rgb core) {
 }
 }  // namespace
 
-void drawPlayerBullet(const Canvas& canvas, int, int) {
-    drawShot(canvas, playerShotEdge, playerShotCore);
-}
+void drawPlayerBullet(const Canvas& canvas, int, int) { drawShot(canvas, playerShotEdge, playerShotCore); }
 
-void drawAlienBullet(const Canvas& canvas, int, int) {
-    drawShot(canvas, alienShotEdge, alienShotCore);
-}
+void drawAlienBullet(const Canvas& canvas, int, int) { drawShot(canvas, alienShotEdge, alienShotCore); }

@@ -37,8 +37,8 @@ constexpr Rgb skyCentre{0.07, 0.11, 0.26};
 constexpr Rgb skyEdge{0.01, 0.02, 0.07};
 
 // The game's hull, nose along +x, centred on the origin.
-constexpr double hull[] = {16.0, 0.0,   6.0,  -3.0, 0.0,  -4.2, -6.5, -10.5, -9.5, -10.5, -6.5, -4.0, -10.0, -3.5,
-                           -7.5, 0.0,   -10.0, 3.5, -6.5, 4.0,  -9.5, 10.5,  -6.5, 10.5,  0.0,  4.2,  6.0,   3.0};
+constexpr double hull[] = {16.0, 0.0, 6.0,   -3.0, 0.0,  -4.2, -6.5, -10.5, -9.5, -10.5, -6.5, -4.0, -10.0, -3.5,
+                           -7.5, 0.0, -10.0, 3.5,  -6.5, 4.0,  -9.5, 10.5,  -6.5, 10.5,  0.0,  4.2,  6.0,   3.0};
 constexpr int hullPoints = 14;
 // Climbing to the upper right, the way icons of things in flight lean.
 constexpr double shipHeadingDegrees = 45.0;
@@ -48,7 +48,8 @@ constexpr double shipCentreX = 31.0, shipCentreY = 33.0;
 struct Star {
     double x, y, radius;
 };
-constexpr Star stars[] = {{12.0, 14.0, 0.9}, {50.0, 50.0, 0.8}, {16.0, 47.0, 0.6}, {47.0, 18.0, 0.5}, {38.0, 9.0, 0.6}};
+constexpr Star stars[] = {
+    {12.0, 14.0, 0.9}, {50.0, 50.0, 0.8}, {16.0, 47.0, 0.6}, {47.0, 18.0, 0.5}, {38.0, 9.0, 0.6}};
 
 void setColour(cairo_t* cr, Rgb colour, double alpha = 1.0) {
     cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, alpha);

@@ -12,7 +12,8 @@ Samples bell(double hz, double seconds) {
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / sampleRate;
         double v = 0.0;
-        for (const auto& p : partials) v += p[1] * std::sin(2.0 * M_PI * hz * p[0] * t) * decayCurve(t, seconds * 0.3 * p[2]);
+        for (const auto& p : partials)
+            v += p[1] * std::sin(2.0 * M_PI * hz * p[0] * t) * decayCurve(t, seconds * 0.3 * p[2]);
         out[i] = static_cast<float>(v * std::min(1.0, t / 0.002));
     }
     return out;
@@ -75,8 +76,8 @@ Samples hyperspacePickUp() {
             const double tremolo = 0.6 + 0.4 * std::sin(2.0 * M_PI * (13.0 + 4.0 * k) * t + k);
             v += std::sin(2.0 * M_PI * noteHz(chord[k]) * glide * t) * tremolo / 5.0;
         }
-        const double sparkle = sparkleFilter.process(noise.next(), 5000.0) *
-                               (0.5 + 0.5 * std::sin(2.0 * M_PI * 23.0 * t)) * 0.5;
+        const double sparkle =
+            sparkleFilter.process(noise.next(), 5000.0) * (0.5 + 0.5 * std::sin(2.0 * M_PI * 23.0 * t)) * 0.5;
         const double env = std::min(1.0, t / 0.05) * decayCurve(t, 0.45);
         out[i] = static_cast<float>((v + sparkle) * env);
     }
@@ -89,7 +90,8 @@ Samples excellentWork() {
     const double pickup = noteHz(67);
     for (int i = 0; i < 3; ++i) mixInto(out, brass(pickup, 0.09, 0.05), samplesFor(0.13 * i), 0.5);
     mixInto(out, brass(noteHz(72), 0.25, 0.08), samplesFor(0.39), 0.5);
-    for (double note : {72.0, 76.0, 79.0, 84.0}) mixInto(out, brass(noteHz(note), 0.8, 0.45), samplesFor(0.72), 0.3);
+    for (double note : {72.0, 76.0, 79.0, 84.0})
+        mixInto(out, brass(noteHz(note), 0.8, 0.45), samplesFor(0.72), 0.3);
     return out;
 }
 
@@ -106,7 +108,8 @@ Samples gameOver() {
         for (size_t i = 0; i < note.size(); ++i) {
             const double t = static_cast<double>(i) / sampleRate;
             const double sag = n == 3 ? std::pow(2.0, -1.0 * t / 12.0) : 1.0;  // the last note slumps
-            const double vibrato = 1.0 + (n == 3 ? 0.012 * std::min(1.0, t) : 0.0) * std::sin(2.0 * M_PI * 5.0 * t);
+            const double vibrato =
+                1.0 + (n == 3 ? 0.012 * std::min(1.0, t) : 0.0) * std::sin(2.0 * M_PI * 5.0 * t);
             const double hz = noteHz(notes[n]) * sag * vibrato;
             const double raw = 0.6 * tri.next(hz) + 0.25 * square.next(hz, 0.35);
             const double closing = n == 3 ? 2200.0 * decayCurve(t, 0.5) + 300.0 : 2200.0;
@@ -128,7 +131,8 @@ Samples hyperJump() {
         const double t = static_cast<double>(i) / sampleRate;
         const double p = t / seconds;
         // The whoosh rises to a peak a third of the way in and falls away.
-        const double centre = p < 0.35 ? 300.0 * std::pow(14.0, p / 0.35) : 4200.0 * std::pow(0.05, (p - 0.35) / 0.65);
+        const double centre =
+            p < 0.35 ? 300.0 * std::pow(14.0, p / 0.35) : 4200.0 * std::pow(0.05, (p - 0.35) / 0.65);
         const double swell = std::sin(M_PI * std::pow(p, 0.7));
         const double whoosh = band.process(noise.next(), centre) * 2.2;
         const double tone = sine.next(1400.0 * std::pow(0.06, p)) * 0.35;
@@ -159,7 +163,8 @@ Samples tock() {
     Filter band(Filter::Type::BandPass, 4.0);
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / sampleRate;
-        const double body = (std::sin(2.0 * M_PI * 880.0 * t) + 0.5 * std::sin(2.0 * M_PI * 1410.0 * t)) * decayCurve(t, 0.012);
+        const double body =
+            (std::sin(2.0 * M_PI * 880.0 * t) + 0.5 * std::sin(2.0 * M_PI * 1410.0 * t)) * decayCurve(t, 0.012);
         const double tick = band.process(noise.next(), 2400.0) * decayCurve(t, 0.004) * 2.0;
         out[i] = static_cast<float>(body + tick);
     }

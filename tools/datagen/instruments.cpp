@@ -4,9 +4,7 @@
 #include <cmath>
 
 namespace {
-double timeOf(size_t i) {
-    return static_cast<double>(i) / sampleRate;
-}
+double timeOf(size_t i) { return static_cast<double>(i) / sampleRate; }
 
 // Each drum hit gets its own noise, yet the same on every run.
 std::uint64_t hitSeed(double velocity, double held) {
@@ -117,7 +115,8 @@ Samples squareLead(double hz, double held, double velocity) {
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = timeOf(i);
         // Vibrato comes in only on held notes.
-        const double vibrato = 1.0 + 0.008 * std::sin(2.0 * M_PI * 5.8 * t) * std::clamp((t - 0.2) / 0.3, 0.0, 1.0);
+        const double vibrato =
+            1.0 + 0.008 * std::sin(2.0 * M_PI * 5.8 * t) * std::clamp((t - 0.2) / 0.3, 0.0, 1.0);
         const double raw = 0.5 * a.next(hz * vibrato, 0.42) + 0.5 * b.next(hz * vibrato * 1.005, 0.3);
         out[i] = static_cast<float>(filter.process(raw, 3200.0) * env.at(t, held) * velocity);
     }
@@ -132,7 +131,8 @@ Samples flute(double hz, double held, double velocity) {
     Filter breathFilter(Filter::Type::BandPass, 2.0);
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = timeOf(i);
-        const double vibrato = 1.0 + 0.006 * std::sin(2.0 * M_PI * 4.8 * t) * std::clamp((t - 0.3) / 0.4, 0.0, 1.0);
+        const double vibrato =
+            1.0 + 0.006 * std::sin(2.0 * M_PI * 4.8 * t) * std::clamp((t - 0.3) / 0.4, 0.0, 1.0);
         const double raw = 0.75 * sine.next(hz * vibrato) + 0.25 * tri.next(hz * vibrato) +
                            0.06 * breathFilter.process(breath.next(), hz * 2.0);
         out[i] = static_cast<float>(raw * env.at(t, held) * velocity);

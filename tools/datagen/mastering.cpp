@@ -7,10 +7,10 @@
 namespace {
 // The music stays below -1 dBFS even after the lossy encoder has rounded its
 // peaks, and both tracks sit at one loudness.
-constexpr double musicLoudness = 0.16;     // RMS, about -16 dBFS
+constexpr double musicLoudness = 0.16;  // RMS, about -16 dBFS
 constexpr double musicPeakLimit = 0.72;
-constexpr double minusOneDb = 0.891;       // the most any file may peak, music included
-constexpr int limiterReach = 110;          // samples either side, about 5 ms
+constexpr double minusOneDb = 0.891;  // the most any file may peak, music included
+constexpr int limiterReach = 110;     // samples either side, about 5 ms
 
 // Below the bass line there is only rumble, which small speakers distort:
 // a fourth-order Butterworth cut at 40 Hz, lap after lap round the loop.
@@ -34,7 +34,8 @@ constexpr double soundingRange = 30.0;
 
 double rmsOf(const StereoLoop& loop) {
     double sum = 0.0;
-    for (size_t i = 0; i < loop.left.size(); ++i) sum += loop.left[i] * loop.left[i] + loop.right[i] * loop.right[i];
+    for (size_t i = 0; i < loop.left.size(); ++i)
+        sum += loop.left[i] * loop.left[i] + loop.right[i] * loop.right[i];
     return std::sqrt(sum / (2.0 * loop.left.size()));
 }
 
@@ -72,8 +73,10 @@ void limitPeaks(StereoLoop& loop, double ceiling) {
         const double peak = std::max(std::fabs(loop.left[i]), std::fabs(loop.right[i]));
         needed[i] = peak > ceiling ? ceiling / peak : 1.0;
     }
-    // Each smoothed value averages minima that all cover its own sample, so it never exceeds what that sample needs.
-    const std::vector<double> gain = circularWindow(circularWindow(needed, limiterReach, true), limiterReach, false);
+    // Each smoothed value averages minima that all cover its own sample, so it never exceeds what that sample
+    // needs.
+    const std::vector<double> gain =
+        circularWindow(circularWindow(needed, limiterReach, true), limiterReach, false);
     for (size_t i = 0; i < n; ++i) {
         loop.left[i] = static_cast<float>(loop.left[i] * gain[i]);
         loop.right[i] = static_cast<float>(loop.right[i] * gain[i]);

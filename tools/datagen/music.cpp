@@ -21,13 +21,11 @@ struct PhraseNote {
 void addPhrase(Track& track, int firstBar, int beatsPerBar, std::initializer_list<PhraseNote> phrase,
                int transpose = 0, double velocity = 0.9) {
     for (const PhraseNote& n : phrase)
-        track.notes.push_back(
-            {(firstBar + n.bar) * beatsPerBar + n.beat, n.beats, static_cast<double>(n.pitch + transpose), velocity});
+        track.notes.push_back({(firstBar + n.bar) * beatsPerBar + n.beat, n.beats,
+                               static_cast<double>(n.pitch + transpose), velocity});
 }
 
-bool inRange(int bar, int first, int last) {
-    return bar >= first && bar <= last;
-}
+bool inRange(int bar, int first, int last) { return bar >= first && bar <= last; }
 
 // ---- The game track: A minor, 126 beats a minute, 32 bars of four beats.
 constexpr double gameTempo = 126.0;
@@ -89,8 +87,10 @@ void gameDrums(Track& kick, Track& snare, Track& hats, int bar) {
     const bool sixteenths = backbeat && !(bar == 15 || bar == 31);
     for (int s = 0; s < 16; ++s) {
         const bool offbeat = s % 4 == 2;
-        if (offbeat) hats.notes.push_back({b + s * 0.25, 0.25, 0, 0.55});
-        else if (sixteenths && s % 2 == 1) hats.notes.push_back({b + s * 0.25, 0.25, 0, 0.25});
+        if (offbeat)
+            hats.notes.push_back({b + s * 0.25, 0.25, 0, 0.55});
+        else if (sixteenths && s % 2 == 1)
+            hats.notes.push_back({b + s * 0.25, 0.25, 0, 0.25});
     }
 }
 
@@ -108,7 +108,8 @@ void gameBass(Track& bass, int bar, const Chord& chord) {
 void gameArp(Track& arp, int bar, const Chord& chord) {
     const int order[] = {0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1, 0, 1, 3, 2};
     for (int s = 0; s < 16; ++s)
-        arp.notes.push_back({bar * 4.0 + s * 0.25, 0.2, double(chord.tones[order[s]] + 12), s % 4 == 0 ? 0.8 : 0.55});
+        arp.notes.push_back(
+            {bar * 4.0 + s * 0.25, 0.2, double(chord.tones[order[s]] + 12), s % 4 == 0 ? 0.8 : 0.55});
 }
 
 // ---- The menu track: C major, 88 beats a minute, 24 bars of four beats.
@@ -117,7 +118,10 @@ constexpr int menuBars = 24;
 
 const std::vector<Chord>& menuProgression() {
     static const std::vector<Chord> chords = {
-        {48, {59, 64, 67, 72}}, {45, {60, 64, 67, 71}}, {41, {57, 60, 64, 69}}, {43, {59, 62, 64, 67}},
+        {48, {59, 64, 67, 72}},
+        {45, {60, 64, 67, 71}},
+        {41, {57, 60, 64, 69}},
+        {43, {59, 62, 64, 67}},
     };
     return chords;
 }

@@ -95,8 +95,7 @@ cairo_surface_t* haloSurface(const std::vector<float>& light, const Region& regi
 }  // namespace
 
 Canvas::Canvas(int width, int height, cairo_format_t format)
-    : w(width), h(height), image(cairo_image_surface_create(format, width, height)),
-      context(cairo_create(image)) {
+    : w(width), h(height), image(cairo_image_surface_create(format, width, height)), context(cairo_create(image)) {
     cairo_set_source_rgba(context, 0, 0, 0, format == CAIRO_FORMAT_RGB24 ? 1 : 0);
     cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
     cairo_paint(context);
@@ -180,9 +179,12 @@ void keyOutDarkPixels(const Canvas& canvas) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint32_t& p = pixel(x, y);
-            if (background[y * width + x]) p = 0xFF000000u;
-            else if (isDark(x, y)) p = liftedDark;
-            else p |= 0xFF000000u;
+            if (background[y * width + x])
+                p = 0xFF000000u;
+            else if (isDark(x, y))
+                p = liftedDark;
+            else
+                p |= 0xFF000000u;
         }
     cairo_surface_mark_dirty(canvas.surface());
 }
@@ -208,8 +210,6 @@ void circlePath(cairo_t* cr, double x, double y, double radius) {
     cairo_close_path(cr);
 }
 
-Rgb mix(Rgb a, Rgb b, double t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 Rgb scaled(Rgb colour, double factor) { return {colour.r * factor, colour.g * factor, colour.b * factor}; }

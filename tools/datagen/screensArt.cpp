@@ -79,8 +79,8 @@ void drawTitle(const Canvas& canvas, const FontFace& font) {
     cairo_restore(cr);
 }
 
-void glowText(const Canvas& canvas, const FontFace& font, double size, double x, double y, const char* text, Rgb colour,
-              double glowStrength) {
+void glowText(const Canvas& canvas, const FontFace& font, double size, double x, double y, const char* text,
+              Rgb colour, double glowStrength) {
     auto shape = [&font, size, x, y, text](cairo_t* c) {
         font.use(c, size);
         cairo_move_to(c, x, y);
@@ -138,9 +138,7 @@ void drawMascots(const Canvas& canvas) {
 }
 }  // namespace
 
-void drawStarscape(const Canvas& canvas) {
-    drawSky(canvas);
-}
+void drawStarscape(const Canvas& canvas) { drawSky(canvas); }
 
 void drawMainMenu(const Canvas& canvas, const FontFace& font) {
     drawSky(canvas);

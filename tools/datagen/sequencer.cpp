@@ -21,9 +21,7 @@ Samples circularEcho(const Samples& dry, int delay, double feedback) {
 }
 }  // namespace
 
-int loopLength(const Song& song) {
-    return samplesFor(song.bars * song.beatsPerBar * 60.0 / song.bpm);
-}
+int loopLength(const Song& song) { return samplesFor(song.bars * song.beatsPerBar * 60.0 / song.bpm); }
 
 StereoLoop renderLoop(const Song& song) {
     const int length = loopLength(song);
@@ -44,7 +42,8 @@ StereoLoop renderLoop(const Song& song) {
     // The echo on each side has its own delay, for width.
     const int delay = samplesFor(song.echoBeats * secondsPerBeat);
     const Samples leftEcho = circularEcho(loop.left, delay, song.echoFeedback);
-    const Samples rightEcho = circularEcho(loop.right, delay + samplesFor(0.5 * secondsPerBeat), song.echoFeedback);
+    const Samples rightEcho =
+        circularEcho(loop.right, delay + samplesFor(0.5 * secondsPerBeat), song.echoFeedback);
     for (int i = 0; i < length; ++i) {
         loop.left[i] += static_cast<float>(song.echoLevel * rightEcho[i]);
         loop.right[i] += static_cast<float>(song.echoLevel * leftEcho[i]);

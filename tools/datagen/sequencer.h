@@ -16,7 +16,7 @@ using Instrument = Samples (*)(double hz, double heldSeconds, double velocity);
 
 struct Track {
     Instrument instrument;
-    double pan;   // -1 left to 1 right
+    double pan;  // -1 left to 1 right
     double gain;
     std::vector<NoteEvent> notes;
 };

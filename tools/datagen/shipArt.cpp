@@ -13,13 +13,11 @@ constexpr Rgb flameInner{1.00, 0.92, 0.55};
 
 // The hull points right with its centre on the canvas centre: a long nose,
 // swept wings and a notched tail, so the facing reads at a glance.
-constexpr double hull[] = {16.0, 0.0,   6.0,  -3.0, 0.0,  -4.2, -6.5, -10.5, -9.5, -10.5, -6.5, -4.0, -10.0, -3.5,
-                           -7.5, 0.0,   -10.0, 3.5, -6.5, 4.0,  -9.5, 10.5,  -6.5, 10.5,  0.0,  4.2,  6.0,   3.0};
+constexpr double hull[] = {16.0, 0.0, 6.0,   -3.0, 0.0,  -4.2, -6.5, -10.5, -9.5, -10.5, -6.5, -4.0, -10.0, -3.5,
+                           -7.5, 0.0, -10.0, 3.5,  -6.5, 4.0,  -9.5, 10.5,  -6.5, 10.5,  0.0,  4.2,  6.0,   3.0};
 constexpr int hullPoints = 14;
 
-void hullShape(cairo_t* cr) {
-    polygonPath(cr, hull, hullPoints);
-}
+void hullShape(cairo_t* cr) { polygonPath(cr, hull, hullPoints); }
 
 // The flame's tip and glow stop a pixel short of the frame's edge.
 void drawFlame(const Canvas& canvas) {
@@ -103,10 +101,6 @@ void faceAlong(cairo_t* cr, const Canvas& canvas, double degrees) {
     cairo_rotate(cr, -degrees * M_PI / 180.0);
 }
 
-void drawShipFrame(const Canvas& canvas, int frame, int) {
-    drawShip(canvas, frame, false);
-}
+void drawShipFrame(const Canvas& canvas, int frame, int) { drawShip(canvas, frame, false); }
 
-void drawThrustShipFrame(const Canvas& canvas, int frame, int) {
-    drawShip(canvas, frame, true);
-}
+void drawThrustShipFrame(const Canvas& canvas, int frame, int) { drawShip(canvas, frame, true); }

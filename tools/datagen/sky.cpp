@@ -70,7 +70,8 @@ void paintBackdrop(Image& image) {
             // Wispy clouds: only the upper range of the noise shows, squared for soft edges.
             const double n = shape.fractal(x / 150.0, y / 120.0, 6);
             const double cloud = std::pow(std::clamp((n - 0.44) / 0.3, 0.0, 1.0), 1.7);
-            const Rgb hue = mix(nebulaViolet, nebulaTeal, std::clamp(tint.fractal(x / 260.0, y / 260.0, 3) * 1.8 - 0.4, 0.0, 1.0));
+            const Rgb hue = mix(nebulaViolet, nebulaTeal,
+                                std::clamp(tint.fractal(x / 260.0, y / 260.0, 3) * 1.8 - 0.4, 0.0, 1.0));
             colour.r += hue.r * cloud * nebulaStrength * 2.0;
             colour.g += hue.g * cloud * nebulaStrength * 2.0;
             colour.b += hue.b * cloud * nebulaStrength * 2.0;

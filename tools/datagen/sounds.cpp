@@ -11,7 +11,8 @@ constexpr int menuMusicSerial = 0x514D5531;
 }  // namespace
 
 void writeSounds(const std::string& outDir) {
-    for (const Effect& effect : makeEffects()) writeWav(outDir + "/sounds/" + effect.name + ".wav", effect.samples);
+    for (const Effect& effect : makeEffects())
+        writeWav(outDir + "/sounds/" + effect.name + ".wav", effect.samples);
     StereoLoop game = renderLoop(makeGameSong());
     StereoLoop menu = renderLoop(makeMenuSong());
     masterMusic(game);

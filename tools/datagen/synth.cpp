@@ -18,33 +18,29 @@ double polyBlep(double t, double dt) {
 }
 }  // namespace
 
-int samplesFor(double seconds) {
-    return static_cast<int>(std::lround(seconds * sampleRate));
-}
+int samplesFor(double seconds) { return static_cast<int>(std::lround(seconds * sampleRate)); }
 
-double noteHz(double midiNote) {
-    return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0);
-}
+double noteHz(double midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69.0) / 12.0); }
 
 double Oscillator::next(double hz, double pulseWidth) {
     const double dt = std::min(hz / sampleRate, 0.5);
     double value = 0.0;
     switch (wave) {
-    case Wave::Sine:
-        value = std::sin(2.0 * M_PI * phase);
-        break;
-    case Wave::Triangle:
-        value = 1.0 - 4.0 * std::fabs(phase - 0.5);
-        break;
-    case Wave::Saw:
-        value = 2.0 * phase - 1.0 - polyBlep(phase, dt);
-        break;
-    case Wave::Square: {
-        value = phase < pulseWidth ? 1.0 : -1.0;
-        value += polyBlep(phase, dt);
-        value -= polyBlep(std::fmod(phase + 1.0 - pulseWidth, 1.0), dt);
-        break;
-    }
+        case Wave::Sine:
+            value = std::sin(2.0 * M_PI * phase);
+            break;
+        case Wave::Triangle:
+            value = 1.0 - 4.0 * std::fabs(phase - 0.5);
+            break;
+        case Wave::Saw:
+            value = 2.0 * phase - 1.0 - polyBlep(phase, dt);
+            break;
+        case Wave::Square: {
+            value = phase < pulseWidth ? 1.0 : -1.0;
+            value += polyBlep(phase, dt);
+            value -= polyBlep(std::fmod(phase + 1.0 - pulseWidth, 1.0), dt);
+            break;
+        }
     }
     phase += dt;
     if (phase >= 1.0) phase -= 1.0;
@@ -64,9 +60,7 @@ double Envelope::at(double t, double held) const {
     return r >= release ? 0.0 : level * (1.0 - r / release);
 }
 
-double decayCurve(double t, double seconds) {
-    return std::exp(-t / seconds);
-}
+double decayCurve(double t, double seconds) { return std::exp(-t / seconds); }
 
 double Filter::process(double x, double cutoffHz) {
     const double f = std::clamp(cutoffHz, 20.0, sampleRate * 0.45);
@@ -75,15 +69,15 @@ double Filter::process(double x, double cutoffHz) {
     const double c = std::cos(w);
     double b0, b1, b2;
     switch (type) {
-    case Type::LowPass:
-        b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = (1.0 - c) / 2.0;
-        break;
-    case Type::HighPass:
-        b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = (1.0 + c) / 2.0;
-        break;
-    default:
-        b0 = alpha, b1 = 0.0, b2 = -alpha;
-        break;
+        case Type::LowPass:
+            b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = (1.0 - c) / 2.0;
+            break;
+        case Type::HighPass:
+            b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = (1.0 + c) / 2.0;
+            break;
+        default:
+            b0 = alpha, b1 = 0.0, b2 = -alpha;
+            break;
     }
     const double a0 = 1.0 + alpha, a1 = -2.0 * c, a2 = 1.0 - alpha;
     const double y = (b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;

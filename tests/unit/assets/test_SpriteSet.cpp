@@ -169,9 +169,7 @@ TEST_F(SpriteSetTest, TheGamesOwnNineSetsLoad) {
 }
 
 // One whole line on the error stream, nothing else.
-::testing::Matcher<const std::string&> errorLine(const std::string& line) {
-    return ::testing::Eq(line + "\n");
-}
+::testing::Matcher<const std::string&> errorLine(const std::string& line) { return ::testing::Eq(line + "\n"); }
 
 struct RefusedCase {
     const char* label;

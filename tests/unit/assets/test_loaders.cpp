@@ -36,8 +36,8 @@ void writeImage(const std::string& path, Uint32 rgb) {
 
 Uint32 colourAt(SDL_Surface* surface, int x, int y) {
     SDL_LockSurface(surface);
-    const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
-                     x * surface->format->BytesPerPixel;
+    const Uint8* p =
+        static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * surface->format->BytesPerPixel;
     Uint32 raw = 0;
     for (int i = 0; i < surface->format->BytesPerPixel; ++i) raw |= Uint32(p[i]) << (8 * i);
     SDL_UnlockSurface(surface);
@@ -140,8 +140,7 @@ TEST_F(ResourcesTest, MissingFullScreenImageEndsTheProgramWithOneLine) {
         const char* failingFile;
     } cases[] = {
         {"no background", false, true, "Error loading background: ", "starscape.png"},
-        {"neither image: the menu is never tried", false, false, "Error loading background: ",
-         "starscape.png"},
+        {"neither image: the menu is never tried", false, false, "Error loading background: ", "starscape.png"},
         {"no menu image", true, false, "Error loading main menu: ", "mainmenu.png"},
     };
     for (const auto& c : cases) {
@@ -149,8 +148,7 @@ TEST_F(ResourcesTest, MissingFullScreenImageEndsTheProgramWithOneLine) {
         const std::string root = scratchProgramDir("noImage");
         if (c.haveBackground) writeImage(root + "/data/starscape.png", orange);
         if (c.haveMenu) writeImage(root + "/data/mainmenu.png", teal);
-        const std::string expected =
-            c.fixedText + imageLoadError(root + "/data/" + c.failingFile) + "\n";
+        const std::string expected = c.fixedText + imageLoadError(root + "/data/" + c.failingFile) + "\n";
         EXPECT_EXIT(loadImages(), ExitedWithCode(1), ::testing::Eq(expected));
     }
 }
@@ -161,7 +159,8 @@ TEST_F(ResourcesTest, DamagedFullScreenImageEndsTheProgramWithOneLine) {
     const std::string built = readFile(std::string(QUARVEX_BUILD_DIR) + "/data/starscape.png");
     writeFile(root + "/data/starscape.png", built.substr(0, built.size() / 2));
     writeImage(root + "/data/mainmenu.png", teal);
-    const std::string expected = "Error loading background: " + imageLoadError(root + "/data/starscape.png") + "\n";
+    const std::string expected =
+        "Error loading background: " + imageLoadError(root + "/data/starscape.png") + "\n";
     EXPECT_EXIT(loadImages(), ExitedWithCode(1), ::testing::Eq(expected));
 }
 

@@ -10,10 +10,10 @@
 #include "assets/SpriteSet.h"
 #include "assets/resources.h"
 #include "game/controls.h"
-#include "game/playfield.h"
 #include "game/mainLoop.h"
 #include "game/pacing.h"
 #include "game/playFrame.h"
+#include "game/playfield.h"
 #include "game/world.h"
 #include "objects/Alien.h"
 #include "objects/Bullet.h"
@@ -421,7 +421,9 @@ TEST_P(JumpTest, JumpRelocatesTheShipAndEndsTheFramesInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, JumpTest, ::testing::Values(JumpCase{"keyH", false}, JumpCase{"button3", true}),
-                         [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<JumpCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Pause, menu and quit change the state but the rest of the queue is still
 // read as play input in the same frame.

@@ -100,7 +100,8 @@ public:
         std::vector<double> mixed;
         {
             std::lock_guard<std::mutex> lock(guard);
-            for (size_t b = from; b < buffers.size(); ++b) mixed.insert(mixed.end(), buffers[b].begin(), buffers[b].end());
+            for (size_t b = from; b < buffers.size(); ++b)
+                mixed.insert(mixed.end(), buffers[b].begin(), buffers[b].end());
         }
         for (size_t t = 0; t < openings.size(); ++t) {
             if (bestMatch(mixed, openings[t]) > sameShape) return trackNames[t];
@@ -224,13 +225,14 @@ TEST_P(TimeLeftTest, OnlyAFutureDeadlineLeavesTime) {
     EXPECT_LE(left, c.most);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TimeLeftTest,
-    ::testing::Values(DeadlineCase{"passed", -5, 0, 0}, DeadlineCase{"now", 0, 0, 0},
-                      // Compared as signed: half the tick range back is still the past.
-                      DeadlineCase{"farPast", -0x7fffffffLL, 0, 0},
-                      DeadlineCase{"ahead", 100000, 40000, 100000}),
-    [](const ::testing::TestParamInfo<DeadlineCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TimeLeftTest,
+                         ::testing::Values(DeadlineCase{"passed", -5, 0, 0}, DeadlineCase{"now", 0, 0, 0},
+                                           // Compared as signed: half the tick range back is still the past.
+                                           DeadlineCase{"farPast", -0x7fffffffLL, 0, 0},
+                                           DeadlineCase{"ahead", 100000, 40000, 100000}),
+                         [](const ::testing::TestParamInfo<DeadlineCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct ToggleCase {
     const char* name;
@@ -479,8 +481,8 @@ TEST_F(MainLoopTest, RunGameReturnsAfterQuitAndReleasesItsObjects) {
     tearDownGame();
     freeSurface(background);
     freeSurface(menuImage);
-    for (const SDL_Event& event : {keyDown(SDLK_h), keyDown(SDLK_f), keyDown(SDLK_f), keyDown(SDLK_x),
-                                   keyUp(SDLK_x), quitEvent()}) {
+    for (const SDL_Event& event :
+         {keyDown(SDLK_h), keyDown(SDLK_f), keyDown(SDLK_f), keyDown(SDLK_x), keyUp(SDLK_x), quitEvent()}) {
         pushEvent(event);
     }
 

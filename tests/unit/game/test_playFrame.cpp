@@ -33,9 +33,7 @@ protected:
         ship->setAngle(angle);
     }
 
-    void pressFire() {
-        fireShot(bulletSet, ship->getX() + muzzle, ship->getY() + muzzle, ship->getAngle());
-    }
+    void pressFire() { fireShot(bulletSet, ship->getX() + muzzle, ship->getY() + muzzle, ship->getAngle()); }
 
     static int playerBulletCount() {
         int count = 0;
@@ -104,8 +102,10 @@ TEST_F(RulesTest, FireShotMakesBulletsAndRecoilOnlyWithinTheShotLimit) {
         updatePlayerBullets();
         const double radians = c.angle * 0.017453292519943295;
         for (int slot = firstNew; slot < firstNew + c.expectedNewBullets; ++slot) {
-            EXPECT_EQ(playerBullets[slot]->getX(), 300 + muzzle + static_cast<int>(std::lround(9 * std::cos(radians))));
-            EXPECT_EQ(playerBullets[slot]->getY(), 200 + muzzle - static_cast<int>(std::lround(9 * std::sin(radians))));
+            EXPECT_EQ(playerBullets[slot]->getX(),
+                      300 + muzzle + static_cast<int>(std::lround(9 * std::cos(radians))));
+            EXPECT_EQ(playerBullets[slot]->getY(),
+                      200 + muzzle - static_cast<int>(std::lround(9 * std::sin(radians))));
         }
     }
 }
@@ -346,13 +346,15 @@ TEST_F(RulesTest, ABonusSpawnsOnlyOnARemainderOfExactlyOne) {
         }
         EXPECT_EQ(spawned->getX(), expectedX);
         EXPECT_EQ(spawned->getY(), expectedY);
-        EXPECT_EQ(countColour(screen, colour, expectedX, expectedY, bonusSize, bonusSize), 0) << "not drawn in its first frame";
+        EXPECT_EQ(countColour(screen, colour, expectedX, expectedY, bonusSize, bonusSize), 0)
+            << "not drawn in its first frame";
         if (spawned->collidesWith(*ship)) {
             placeShip(300, 0, 0);
         }
         updateBonuses();
         ASSERT_EQ(*c.slot, spawned);
-        EXPECT_GT(countColour(screen, colour, expectedX, expectedY, bonusSize, bonusSize), 0) << "drawn from the next frame";
+        EXPECT_GT(countColour(screen, colour, expectedX, expectedY, bonusSize, bonusSize), 0)
+            << "drawn from the next frame";
     }
 }
 
@@ -398,7 +400,9 @@ TEST_F(RulesTest, PickingUpABonusAppliesItAndWipesIt) {
         EXPECT_EQ(ship->getHyperspaceTimer(), hyper ? 500 : 400);
         EXPECT_TRUE(ship->getFlags() & SuperShoot);
         EXPECT_TRUE(ship->getFlags() & HyperspaceReady);
-        EXPECT_EQ(countColour(screen, fixture::backgroundColour, 310, 210, bonusSize, bonusSize), bonusSize * bonusSize) << "wiped";
+        EXPECT_EQ(countColour(screen, fixture::backgroundColour, 310, 210, bonusSize, bonusSize),
+                  bonusSize * bonusSize)
+            << "wiped";
     }
 }
 

@@ -103,16 +103,17 @@ protected:
     // whatever was under it left of it.
     void expectFrameAt(int x, int y, int w, int h, int k, Uint32 under) {
         const int band = blackColumns(w);
-        expectRect(x, y, band, h, [&](int, int) { return under; }, "transparent band");
-        expectRect(x + band, y, w - band, h, [&](int, int) { return frameColour(k); }, "frame body");
+        expectRect(
+            x, y, band, h, [&](int, int) { return under; }, "transparent band");
+        expectRect(
+            x + band, y, w - band, h, [&](int, int) { return frameColour(k); }, "frame body");
     }
 
-    void expectBackdrop(int x, int y, int w, int h) {
-        expectRect(x, y, w, h, backdropColour, "erased area");
-    }
+    void expectBackdrop(int x, int y, int w, int h) { expectRect(x, y, w, h, backdropColour, "erased area"); }
 
     void expectUntouched(int x, int y, int w, int h) {
-        expectRect(x, y, w, h, [](int, int) { return screenFill; }, "untouched area");
+        expectRect(
+            x, y, w, h, [](int, int) { return screenFill; }, "untouched area");
     }
 
     // The one-pixel ring around a rectangle still holds the screen fill.

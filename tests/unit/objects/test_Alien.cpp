@@ -238,8 +238,11 @@ TEST_F(AlienTest, DumbAlienRollsAlongItsDirection) {
     struct Case {
         int direction, dumbSpeed, dx, dy;
     };
-    const Case cases[] = {{0, 6, 6, 0},   {45, 6, 4, -4},  {90, 6, 0, -6},
-                          {180, 6, -6, 0}, {45, 7, 5, -5},
+    const Case cases[] = {{0, 6, 6, 0},
+                          {45, 6, 4, -4},
+                          {90, 6, 0, -6},
+                          {180, 6, -6, 0},
+                          {45, 7, 5, -5},
                           // sin -30 degrees falls just short of -0.5 in double: 7.4999... rounds to 7.
                           {-30, 15, 13, 7}};
     for (const Case& c : cases) {
@@ -264,11 +267,8 @@ TEST_F(AlienTest, DumbAlienReflectsAtTheEdgesWithoutClamping) {
     };
     // The dumb look is 12 x 12: limits 628 and 468.
     const Case cases[] = {
-        {625, 200, 0, 631, 200, 180},
-        {3, 200, 180, -3, 200, 0},
-        {300, 3, 90, 300, -3, -90},
-        {300, 465, -90, 300, 471, 90},
-        {626, 2, 45, 630, -2, 225},
+        {625, 200, 0, 631, 200, 180},  {3, 200, 180, -3, 200, 0},  {300, 3, 90, 300, -3, -90},
+        {300, 465, -90, 300, 471, 90}, {626, 2, 45, 630, -2, 225},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.x) + ", " + std::to_string(c.y));

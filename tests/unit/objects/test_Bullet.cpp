@@ -45,7 +45,7 @@ TEST_F(BulletTest, OneUpdateStepsNinePixelsAlongItsDirection) {
     struct Case {
         int direction, dx, dy;
     };
-    const Case cases[] = {{0, 9, 0},   {90, 0, -9}, {45, 6, -6}, {6, 9, -1},  {180, -9, 0},
+    const Case cases[] = {{0, 9, 0},   {90, 0, -9}, {45, 6, -6},  {6, 9, -1},   {180, -9, 0},
                           {270, 0, 9}, {-90, 0, 9}, {366, 9, -1}, {135, -6, -6}};
     for (const Case& c : cases) {
         SCOPED_TRACE("direction " + std::to_string(c.direction));
@@ -65,13 +65,13 @@ TEST_F(BulletTest, PassingAnEdgeReflectsTheDirectionWithoutClamping) {
         int afterX, afterY, afterDirection;
     };
     const Case cases[] = {
-        {300, 5, 90, 300, -4, -90},     // top
+        {300, 5, 90, 300, -4, -90},       // top
         {300, 474, 270, 300, 483, -270},  // bottom: 480 - 4 = 476
-        {630, 200, 0, 639, 200, 180},   // right: 640 - 4 = 636
-        {5, 200, 180, -4, 200, 0},      // left
-        {632, 3, 45, 638, -3, 225},     // corner: both axes, a becomes 180 + a
-        {2, 472, 225, -4, 478, 405},    // the opposite corner: a becomes 180 + a
-        {627, 200, 0, 636, 200, 0},     // exactly at the limit is still inside
+        {630, 200, 0, 639, 200, 180},     // right: 640 - 4 = 636
+        {5, 200, 180, -4, 200, 0},        // left
+        {632, 3, 45, 638, -3, 225},       // corner: both axes, a becomes 180 + a
+        {2, 472, 225, -4, 478, 405},      // the opposite corner: a becomes 180 + a
+        {627, 200, 0, 636, 200, 0},       // exactly at the limit is still inside
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.x) + ", " + std::to_string(c.y));

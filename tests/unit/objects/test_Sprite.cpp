@@ -82,8 +82,8 @@ TEST_F(SpriteTest, TurningStaysOnTheRingOfSixtyHeadings) {
         bool left;
         int to;
     };
-    const Case cases[] = {{0, true, 6}, {348, true, 354}, {354, true, 0}, {357, true, 0},
-                          {6, false, 0}, {0, false, 354}, {3, false, 354}, {90, false, 84}};
+    const Case cases[] = {{0, true, 6},  {348, true, 354}, {354, true, 0},  {357, true, 0},
+                          {6, false, 0}, {0, false, 354},  {3, false, 354}, {90, false, 84}};
     for (const Case& c : cases) {
         Sprite sprite(block, screenSurface, backdrop, c.from, 0, 0);
         c.left ? sprite.turnLeft() : sprite.turnRight();
@@ -102,10 +102,9 @@ TEST_F(SpriteTest, HitBoxesAreTheClosedInnerEightyPercent) {
     };
     // 40 x 40: boxes 4..36, so they touch 32 apart. 15 x 15: boxes 1.5..13.5.
     const Case cases[] = {
-        {big, big, 0, 0, true},    {big, big, 32, 0, true},   {big, big, 33, 0, false},
-        {big, big, 0, -32, true},  {big, big, 0, 33, false},  {big, big, 32, 32, true},
-        {big, big, -32, 33, false}, {odd, odd, 12, 12, true}, {odd, odd, 13, 0, false},
-        {big, odd, 34, 10, true},  {big, odd, 35, 10, false}, {big, odd, -9, -9, true},
+        {big, big, 0, 0, true},    {big, big, 32, 0, true},  {big, big, 33, 0, false},   {big, big, 0, -32, true},
+        {big, big, 0, 33, false},  {big, big, 32, 32, true}, {big, big, -32, 33, false}, {odd, odd, 12, 12, true},
+        {odd, odd, 13, 0, false},  {big, odd, 34, 10, true}, {big, odd, 35, 10, false},  {big, odd, -9, -9, true},
         {big, odd, -10, 0, false},
     };
     for (const Case& c : cases) {

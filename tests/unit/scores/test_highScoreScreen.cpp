@@ -44,7 +44,9 @@ Box boxOf(SDL_Surface* surface, Uint32 colour, int fromY, int toY) {
     return box;
 }
 
-Uint32 checkerAt(int x, int y) { return ((x / checkerCell + y / checkerCell) % 2) ? backgroundLight : backgroundDark; }
+Uint32 checkerAt(int x, int y) {
+    return ((x / checkerCell + y / checkerCell) % 2) ? backgroundLight : backgroundDark;
+}
 
 SDL_Surface* makeCheckerBackground(SDL_Surface* like) {
     SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, like->w, like->h, 32, like->format->Rmask,
@@ -156,10 +158,9 @@ TEST_F(HighScoreScreen, TitleAndRowsSitInTheirColoursAndPlaces) {
 // aligned: the screen equals the background with exactly these texts on it.
 TEST_F(HighScoreScreen, RowsShowNameDotsAndScore) {
     loadTable("empty 0\nZed -42\nAnn 2147483647\ncaf\xe9 1234\nx 7\n");
-    const std::vector<std::string> rows = {"empty......0", "Zed......-42", "Ann......2147483647",
-                                           "caf\xe9......1234",  "x......7",     "empty......0",
-                                           "empty......0", "empty......0", "empty......0",
-                                           "empty......0"};
+    const std::vector<std::string> rows = {
+        "empty......0", "Zed......-42", "Ann......2147483647", "caf\xe9......1234", "x......7",
+        "empty......0", "empty......0", "empty......0",        "empty......0",      "empty......0"};
 
     showHighScores();
 

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,7 +59,8 @@ std::vector<std::string> filesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(dir)) {
         const std::string name = item.path().filename().string();
-        if (name.size() < lockSuffix.size() || name.compare(name.size() - lockSuffix.size(), lockSuffix.size(), lockSuffix) != 0) {
+        if (name.size() < lockSuffix.size() ||
+            name.compare(name.size() - lockSuffix.size(), lockSuffix.size(), lockSuffix) != 0) {
             names.push_back(name);
         }
     }
@@ -142,9 +143,7 @@ const std::vector<TableCase> tableCases = {
 // for the tests that play as one.
 class HighScoreTable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setProgramDir(dir);
-    }
+    void SetUp() override { setProgramDir(dir); }
 
     const ReachableScratchDir scratch{"highScores"};
     const std::string dir = scratch.path();
@@ -217,10 +216,8 @@ struct SaveFailure {
 // enforces.
 const std::vector<SaveFailure> saveFailures = {
     {"read-only filesystem", [](const std::string&) { return std::string("/proc"); }, [] {}},
-    {"directory that does not exist",
-     [](const std::string& scratch) { return scratch + "/missing"; }, [] {}},
-    {"write cut short by the file size limit",
-     [](const std::string& scratch) { return scratch; },
+    {"directory that does not exist", [](const std::string& scratch) { return scratch + "/missing"; }, [] {}},
+    {"write cut short by the file size limit", [](const std::string& scratch) { return scratch; },
      [] {
          signal(SIGXFSZ, SIG_IGN);
          // Room for the message that gtest captures in a file, not for the table.
@@ -255,7 +252,8 @@ TEST_F(HighScoreTable, FailedSaveLeavesTheOldFileAndNoLeftovers) {
         const bool hasOldFile = std::filesystem::is_regular_file(programDir + "/quarvex.scores");
         // Other processes come and go in /proc; only our own directory must stay as it was.
         const bool insideScratch = programDir.rfind(scratch, 0) == 0 && std::filesystem::is_directory(programDir);
-        const std::vector<std::string> filesBefore = insideScratch ? filesIn(programDir) : std::vector<std::string>{};
+        const std::vector<std::string> filesBefore =
+            insideScratch ? filesIn(programDir) : std::vector<std::string>{};
         setProgramDir(programDir);
 
         EXPECT_EXIT(
@@ -304,13 +302,14 @@ void playAGameAsPlayer(const std::string& table) {
     std::exit(0);
 }
 
-const std::string twoLoadErrors = "^Error loading high score file progdir:quarvex\\.scores\n"
-                                  "Error loading high score file progdir:quarvex\\.scores\n$";
+const std::string twoLoadErrors =
+    "^Error loading high score file progdir:quarvex\\.scores\n"
+    "Error loading high score file progdir:quarvex\\.scores\n$";
 
 TEST_F(HighScoreTable, WhatIsReadIsWrittenBackAsTheSameTable) {
     const std::vector<std::string> files = {
-        "\0 400\n"s, "a 5\n\0 400\nb 3\n"s, "\0abc 5 d 6\n"s, "ab\0cd 7 e\0 8\n"s, longName + " 1",
-        "a 12bob 7", "x -0 y +3\n", tenSorted + "k 1\n", "caf\xe9\x01\x7f 9\n",
+        "\0 400\n"s, "a 5\n\0 400\nb 3\n"s, "\0abc 5 d 6\n"s,    "ab\0cd 7 e\0 8\n"s,   longName + " 1",
+        "a 12bob 7", "x -0 y +3\n",         tenSorted + "k 1\n", "caf\xe9\x01\x7f 9\n",
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(testing::PrintToString(file));
@@ -444,8 +443,8 @@ TEST_F(HighScoreTable, AHugeTableCostsNoMoreMemoryThanANormalOne) {
     };
     const long normal = peakKilobytesOfAGame(0);
     const long huge = peakKilobytesOfAGame(hugeSize);
-    std::cout << "peak memory of a game: " << normal << " kB with a normal table, " << huge << " kB with a 1 GiB one"
-              << std::endl;
+    std::cout << "peak memory of a game: " << normal << " kB with a normal table, " << huge
+              << " kB with a 1 GiB one" << std::endl;
     EXPECT_LE(huge, normal + marginKilobytes);
     ASSERT_TRUE(std::filesystem::exists(path + ".bak"));
     EXPECT_EQ(std::filesystem::file_size(path + ".bak"), static_cast<uintmax_t>(hugeSize));
