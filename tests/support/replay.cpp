@@ -336,16 +336,7 @@ GameSession::~GameSession() {
     if (withSound) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
-        for (const ChunkFile& file : chunkFiles) {
-            Mix_FreeChunk(*file.chunk);
-            *file.chunk = nullptr;
-        }
-        for (Mix_Music** music : {&gameMusic, &menuMusic}) {
-            Mix_FreeMusic(*music);
-            *music = nullptr;
-        }
-        Mix_CloseAudio();
-        soundEnabled = false;
+        closeGameAudio();
     }
     tearDownGame();
     freeSurface(background);

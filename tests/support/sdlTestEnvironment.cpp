@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "assets/dataFiles.h"
 #include "assets/progdir.h"
 #include "assets/resources.h"
 #include "game/playfield.h"
@@ -85,4 +86,17 @@ SDL_Surface* plainSurface(int w, int h, Uint32 rgb) {
 void freeSurface(SDL_Surface*& surface) {
     SDL_FreeSurface(surface);
     surface = nullptr;
+}
+
+void closeGameAudio() {
+    for (const ChunkFile& file : chunkFiles) {
+        Mix_FreeChunk(*file.chunk);
+        *file.chunk = nullptr;
+    }
+    for (Mix_Music** music : {&gameMusic, &menuMusic}) {
+        Mix_FreeMusic(*music);
+        *music = nullptr;
+    }
+    Mix_CloseAudio();
+    soundEnabled = false;
 }

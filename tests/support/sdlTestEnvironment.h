@@ -29,3 +29,6 @@ void fillRgb(SDL_Surface* surface, SDL_Rect* rect, Uint32 rgb);
 // A 32-bit software surface of one colour.
 SDL_Surface* plainSurface(int w, int h, Uint32 rgb);
 void freeSurface(SDL_Surface*& surface);
+
+// Frees every sound and both tracks the loaders hold, then closes the mixer.
+void closeGameAudio();

@@ -230,26 +230,13 @@ void writeSoundFixture(const std::string& root, const std::string& missing) {
     }
 }
 
-void releaseAudio() {
-    for (const ChunkFile& file : chunkFiles) {
-        Mix_FreeChunk(*file.chunk);
-        *file.chunk = nullptr;
-    }
-    for (Mix_Music** music : {&gameMusic, &menuMusic}) {
-        Mix_FreeMusic(*music);
-        *music = nullptr;
-    }
-    Mix_CloseAudio();
-    soundEnabled = false;
-}
-
 class AudioTest : public ResourcesTest {
 protected:
     void SetUp() override {
         ResourcesTest::SetUp();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     }
-    void TearDown() override { releaseAudio(); }
+    void TearDown() override { closeGameAudio(); }
 };
 
 TEST_F(AudioTest, OpensTheMixerAndLoadsEachEffectIntoItsHandle) {
@@ -283,7 +270,7 @@ TEST_F(AudioTest, OpensTheMixerAndLoadsEachEffectIntoItsHandle) {
         }
         EXPECT_EQ(gameMusic, nullptr);
         EXPECT_EQ(menuMusic, nullptr);
-        releaseAudio();
+        closeGameAudio();
     }
 }
 
