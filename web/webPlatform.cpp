@@ -24,12 +24,15 @@ constexpr const char* playerFilesDir = "/player";
 constexpr mode_t usualUmask = 022;
 
 // Shows the IndexedDB store at `dir` and fills it with what the browser kept.
+// JavaScript, which clang-format would break.
+// clang-format off
 EM_ASYNC_JS(int, mountPlayerFiles, (const char* dir), {
     const path = UTF8ToString(dir);
     FS.mkdirTree(path);
     FS.mount(IDBFS, {}, path);
-    return await new Promise(resolve = > FS.syncfs(true, error = > resolve(error ? 1 : 0)));
+    return await new Promise(resolve => FS.syncfs(true, error => resolve(error ? 1 : 0)));
 });
+// clang-format on
 
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
