@@ -43,7 +43,7 @@ EARLY_BATCH := nice -n 5
 LATE_BATCH  := nice -n 15
 test: deps $(WEB_TEST_MODULES)
 	$(CONFIGURE_BUILD)
-	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens
+	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens screen_probe
 	@rm -f $(addsuffix /Testing/status,$(TEST_TREES))
 	@$(MAKE) --no-print-directory -k -j4 --output-sync=target test-build test-sanitize test-web test-package; \
 	  ./tools/run-tests.sh summary $(TEST_TREES)

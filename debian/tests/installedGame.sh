@@ -12,7 +12,7 @@ LOCK=$TABLE.lock
 E2E_DATA=/usr/share/games/quarvex
 
 [[ $(id -u) == 0 ]] || { echo "needs root, to play as $PLAYER" >&2; exit 2; }
-for tool in setpriv Xvfb xdotool xwininfo xwd import compare "$E2E_CONVERT"; do
+for tool in setpriv Xvfb xdotool xwininfo compare g++ pkg-config "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 PLAYER_UID=$(id -u "$PLAYER") || exit 2
@@ -25,6 +25,11 @@ E2E_TMP=$(mktemp -d "${AUTOPKGTEST_TMP:-${TMPDIR:-/tmp}}/quarvex-installed.XXXXX
 mkdir -p "$E2E_TMP/shots"
 trap e2e_cleanup EXIT
 trap 'exit 130' INT TERM
+
+# The helpers' screenshots come from a small program of the source tree.
+E2E_SCREEN_PROBE=$E2E_TMP/screen_probe
+g++ -O2 -o "$E2E_SCREEN_PROBE" tests/e2e/screenProbe.cpp $(pkg-config --cflags --libs x11) ||
+    { echo "cannot build screen_probe" >&2; exit 2; }
 
 as_player() { setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups "$@"; }
 mode_owner() { stat -c '%a %U %G' "$1"; }

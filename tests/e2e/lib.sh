@@ -4,7 +4,8 @@
 # scratch directory, so the score file the game writes beside itself is the
 # test's own, and its own Xvfb on a free display, so tests can run in
 # parallel. The game is driven with real XTEST key events and checked with
-# real screenshots. Everything started here is stopped by the exit trap; the
+# real screenshots, taken and measured by screen_probe (its path in
+# E2E_SCREEN_PROBE). Everything started here is stopped by the exit trap; the
 # scratch directory is removed after a pass unless E2E_KEEP is set.
 
 set -u -o pipefail
@@ -111,9 +112,10 @@ e2e_begin() {
     E2E_START_MS=$(e2e_now_ms)
     [[ -n "$built" && -x "$built" ]] || { echo "usage: $0 <path to quarvex>" >&2; exit 2; }
     local tool
-    for tool in Xvfb xdotool xwininfo import compare xwd perl "$E2E_CONVERT"; do
+    for tool in Xvfb xdotool xwininfo compare perl "$E2E_CONVERT"; do
         command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
     done
+    [[ -x "${E2E_SCREEN_PROBE:-}" ]] || { echo "E2E_SCREEN_PROBE names no screen_probe program" >&2; exit 2; }
     [[ -r "$E2E_FAKETIME_LIB" ]] || { echo "missing $E2E_FAKETIME_LIB (libfaketime)" >&2; exit 2; }
 
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quarvex-e2e.XXXXXX")
@@ -309,20 +311,21 @@ e2e_keyup() { xdotool keyup "$1" || e2e_fail "xdotool keyup $1"; }
 # picture's place on the X screen (the window's unless given) and its size
 # there: a picture scaled to fill a full screen is sampled back to 640x480.
 e2e_shot() { # out.ppm [x y [w h]]
-    # A window back from full screen may still be on its way to its place.
-    if (($# < 3)) && [[ -n "$E2E_WID" ]]; then e2e_window_origin || true; fi
-    local out=$1 x=${2:-$E2E_WIN_X} y=${3:-$E2E_WIN_Y} w=${4:-640} h=${5:-480}
-    if ((w == 640 && h == 480)); then
-        import -silent -window root -crop "640x480+${x}+${y}" +repage -depth 8 "$out" ||
+    local out=$1
+    if (($# < 3)) && [[ -n "$E2E_WID" ]]; then
+        # A window back from full screen may still be on its way to its place.
+        local at
+        at=$("$E2E_SCREEN_PROBE" window-shot "$out" "$E2E_WID" "$E2E_WIN_X" "$E2E_WIN_Y") ||
             e2e_fail "screenshot failed"
-    else
-        import -silent -window root -crop "${w}x${h}+${x}+${y}" +repage -depth 8 ppm:- |
-            "$E2E_CONVERT" ppm:- -sample 640x480 "$out" || e2e_fail "screenshot failed"
+        read -r E2E_WIN_X E2E_WIN_Y <<<"$at"
+        return 0
     fi
+    "$E2E_SCREEN_PROBE" shot "$out" "${2:-$E2E_WIN_X}" "${3:-$E2E_WIN_Y}" "${4:-640}" "${5:-480}" ||
+        e2e_fail "screenshot failed"
 }
 
 # Screenshot of the whole X screen.
-e2e_root_shot() { import -silent -window root -depth 8 "$1" || e2e_fail "screenshot failed"; }
+e2e_root_shot() { "$E2E_SCREEN_PROBE" root "$1" || e2e_fail "screenshot failed"; }
 
 # The data images the screens are compared with, flattened once.
 e2e_make_references() {
@@ -338,15 +341,12 @@ e2e_make_references() {
 E2E_N=0
 E2E_BOX=""
 
-# Number of pixels that differ between two images of one size (AE metric),
-# optionally inside a region only.
+# Number of pixels that differ between two images of one size, beyond the
+# fuzz (a share of full scale), optionally inside a region only.
 e2e_diff_count() { # a b [fuzz] [geometry]
-    local a=$1 b=$2 fuzz=${3:-2%} geom=${4:-}
-    [[ -n "$geom" ]] && { a="$a[$geom]"; b="$b[$geom]"; }
     local out
-    out=$(compare -metric AE -fuzz "$fuzz" "$a" "$b" null: 2>&1)
-    [[ "$out" =~ ^[0-9.e+]+$ ]] || e2e_fail "compare $a $b: $out"
-    E2E_N=$(awk -v n="$out" 'BEGIN { printf "%d\n", n + 0.5 }')
+    out=$("$E2E_SCREEN_PROBE" diff "$1" "$2" "${3:-2%}" ${4:+"$4"}) || e2e_fail "cannot compare $1 and $2"
+    E2E_N=$out
 }
 
 e2e_measure() { # convert arguments..., ending in a -format that prints one number
@@ -358,10 +358,9 @@ e2e_measure() { # convert arguments..., ending in a -format that prints one numb
 
 # Pixels of one colour (within the fuzz) in a region of an image.
 e2e_count_colour() { # image geometry colour [fuzz]
-    local img=$1 geom=$2 colour=$3 fuzz=${4:-1%}
-    e2e_measure "$img[$geom]" -alpha off -fuzz "$fuzz" \
-        -fill black +opaque "$colour" -fill white -opaque "$colour" \
-        -colorspace gray -format '%[fx:round(mean*w*h)]'
+    local out
+    out=$("$E2E_SCREEN_PROBE" count "$1" "$2" "$3" "${4:-1%}") || e2e_fail "cannot count $3 in $1"
+    E2E_N=$out
 }
 
 # How many more pixels of a colour a region of the screenshot holds than the
@@ -519,8 +518,8 @@ e2e_screen_changes() { # seconds [x y [w h]]
 
 # --- recording the screen -------------------------------------------------------
 # Screens shown for a second or a few (the level splash, GAME OVER) are caught
-# by a recorder in the background, quick xwd screenshots of the whole X screen
-# a few times a second, and looked at once it has stopped: however slow the
+# by a recorder in the background, screenshots of the whole X screen a few
+# times a second, and looked at once it has stopped: however slow the
 # looking on a loaded machine, none is missed. It keeps the latest
 # E2E_RECORD_KEEP screenshots, seconds' worth even on a quiet machine.
 E2E_RECORD_KEEP=40
@@ -533,20 +532,7 @@ e2e_record_start() {
     E2E_RECORDING=$E2E_TMP/recording
     rm -rf "$E2E_RECORDING"
     mkdir -p "$E2E_RECORDING"
-    (
-        n=0
-        while [[ ! -e $E2E_RECORDING/stop ]]; do
-            xwd -root -silent >"$E2E_RECORDING/next" || exit 1
-            printf -v name '%06d.xwd' "$n"
-            mv "$E2E_RECORDING/next" "$E2E_RECORDING/$name"
-            if ((n >= E2E_RECORD_KEEP)); then
-                printf -v name '%06d.xwd' $((n - E2E_RECORD_KEEP))
-                rm "$E2E_RECORDING/$name"
-            fi
-            n=$((n + 1))
-            sleep "$E2E_RECORD_GAP"
-        done
-    ) &
+    "$E2E_SCREEN_PROBE" record "$E2E_RECORDING" "$E2E_RECORD_GAP" "$E2E_RECORD_KEEP" &
     E2E_RECORDER_PID=$!
 }
 
@@ -556,15 +542,14 @@ e2e_record_stop() {
     touch "$E2E_RECORDING/stop"
     wait "$E2E_RECORDER_PID" || e2e_fail "the screen recorder failed"
     E2E_RECORDER_PID=""
-    E2E_FRAMES=("$E2E_RECORDING"/*.xwd)
+    E2E_FRAMES=("$E2E_RECORDING"/*.ppm)
     [[ -e "${E2E_FRAMES[0]}" ]] || e2e_fail "the screen recorder kept nothing"
     e2e_log "recorded ${#E2E_FRAMES[@]} screenshots"
 }
 
 # The game's picture in a recorded screenshot (in the window).
-e2e_recorded_frame() { # recorded.xwd out.ppm
-    "$E2E_CONVERT" "xwd:$1" -crop "640x480+${E2E_WIN_X}+${E2E_WIN_Y}" +repage -depth 8 "$2" ||
-        e2e_fail "cannot read $1"
+e2e_recorded_frame() { # recorded.ppm out.ppm
+    "$E2E_SCREEN_PROBE" crop "$1" "640x480+${E2E_WIN_X}+${E2E_WIN_Y}" "$2" || e2e_fail "cannot read $1"
 }
 
 # --- pausing and stepping play ------------------------------------------------

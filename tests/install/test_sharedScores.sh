@@ -27,7 +27,7 @@ GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
 FIRST=43210:43211
 SECOND=43220:43221
 PLAYERS=("$FIRST" "$SECOND")
-for tool in setpriv unshare findmnt flock cmake Xvfb xdotool import xwd compare "$E2E_CONVERT"; do
+for tool in setpriv unshare findmnt flock cmake Xvfb xdotool compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 
