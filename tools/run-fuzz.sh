@@ -3,7 +3,10 @@
 # executions, executions per second and crashes.
 #
 #   run-fuzz.sh [--fresh] WORK_DIR SECONDS TARGET...
+#   run-fuzz.sh --fresh --runs WORK_DIR EXECUTIONS TARGET...
 #
+# --runs makes a run that repeats: a fixed number of inputs from a fixed
+# seed, the same on a quick machine and a slow one (the tests' smoke runs).
 # Each target fuzz_<name> starts from the seeds in tests/fuzz/corpus/<name>,
 # copied into WORK_DIR/corpus/fuzz_<name>, which keeps what the fuzzer finds
 # from one run to the next (--fresh starts it again from the seeds alone); the
@@ -16,18 +19,33 @@ set -euo pipefail
 readonly INPUT_TIMEOUT=30
 readonly LOG_LINES_ON_CRASH=60
 
+readonly REPEATABLE_SEED=1
+
 fresh=no
 if [ "${1:-}" = --fresh ]; then
   fresh=yes
   shift
 fi
+repeatable=no
+if [ "${1:-}" = --runs ] && [ "$fresh" = yes ]; then
+  repeatable=yes
+  shift
+fi
 if [ $# -lt 3 ]; then
   echo "usage: $0 [--fresh] WORK_DIR SECONDS TARGET..." >&2
+  echo "       $0 --fresh --runs WORK_DIR EXECUTIONS TARGET..." >&2
   exit 2
 fi
 work=$1
-seconds=$2
+limit=$2
 shift 2
+if [ "$repeatable" = yes ]; then
+  limit_options=(-runs="$limit" -seed="$REPEATABLE_SEED")
+  limit_text="$limit executions from seed $REPEATABLE_SEED"
+else
+  limit_options=(-max_total_time="$limit")
+  limit_text="$limit s"
+fi
 fuzz_sources=$(cd "$(dirname "$0")/../tests/fuzz" && pwd)
 
 # The last figure libFuzzer gives for a stat: its final statistics, or else
@@ -58,7 +76,7 @@ for target in "$@"; do
   [ -f "$dict" ] && dict_option=(-dict="$dict")
 
   status=0
-  "$target" "$corpus" "${dict_option[@]}" -max_total_time="$seconds" -timeout="$INPUT_TIMEOUT" \
+  "$target" "$corpus" "${dict_option[@]}" "${limit_options[@]}" -timeout="$INPUT_TIMEOUT" \
     -print_final_stats=1 -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
 
   executions=$(final_stat "$log" number_of_executed_units '^#\([0-9]*\).*')
@@ -67,7 +85,7 @@ for target in "$@"; do
   if [ "$status" -ne 0 ] && [ "$crashes" -eq 0 ]; then
     crashes=1  # died before it could write the input
   fi
-  echo "$name: $executions executions, $rate exec/s, $crashes crashes in ${seconds} s (log: $log)"
+  echo "$name: $executions executions, $rate exec/s, $crashes crashes in $limit_text (log: $log)"
 
   if [ "$crashes" -ne 0 ]; then
     failed=1

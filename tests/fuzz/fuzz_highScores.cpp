@@ -56,7 +56,7 @@ void printTable(const char* title, const std::vector<Entry>& table) {
 }
 
 const std::string& scratchDir() {
-    static const std::string dir = makeScratchDir("fuzz_highScores");
+    static const std::string dir = makeMemoryScratchDir("fuzz_highScores");
     return dir;
 }
 

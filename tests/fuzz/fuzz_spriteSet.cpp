@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     // Loaded once here, not inside the first input, so it is not taken for a leak.
     IMG_Init(IMG_INIT_PNG);
-    programDirectory = makeScratchDir("fuzz_spriteSet");
+    programDirectory = makeMemoryScratchDir("fuzz_spriteSet");
     layOutRealFrames(programDirectory);
     setProgramDir(programDirectory);
     return 0;

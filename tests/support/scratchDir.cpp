@@ -25,10 +25,9 @@ void removeScratchDirs() {
     std::error_code ignored;
     for (const std::string& dir : scratchDirsMade()) std::filesystem::remove_all(dir, ignored);
 }
-}  // namespace
 
-std::string makeScratchDir(const std::string& name) {
-    const std::filesystem::path named = std::filesystem::path(QUARVEX_BUILD_DIR) / "scratch" / name;
+std::string makeScratchDirIn(const std::filesystem::path& parent, const std::string& name) {
+    const std::filesystem::path named = parent / name;
     std::filesystem::create_directories(named.parent_path());
     std::string dir = named.string() + "-XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
@@ -40,6 +39,17 @@ std::string makeScratchDir(const std::string& name) {
     }
     scratchDirsMade().push_back(dir);
     return dir;
+}
+}  // namespace
+
+std::string makeScratchDir(const std::string& name) {
+    return makeScratchDirIn(std::filesystem::path(QUARVEX_BUILD_DIR) / "scratch", name);
+}
+
+std::string makeMemoryScratchDir(const std::string& name) {
+    const std::filesystem::path memory = "/dev/shm";
+    if (access(memory.c_str(), W_OK | X_OK) != 0) return makeScratchDir(name);
+    return makeScratchDirIn(memory, "quarvex-" + name);
 }
 
 void emptyDir(const std::string& dir) {

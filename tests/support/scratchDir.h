@@ -6,6 +6,11 @@
 // the process that made it exits.
 std::string makeScratchDir(const std::string& name);
 
+// The same in memory (/dev/shm) where the system has it: a fuzzer saves
+// thousands of times, and a disk busy with a build would set its pace at
+// every flush.
+std::string makeMemoryScratchDir(const std::string& name);
+
 // Removes everything inside `dir`, keeping the directory itself.
 void emptyDir(const std::string& dir);
 
