@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct Decoded {
     std::vector<std::vector<float>> channels;
 };
 
-Decoded decode(const std::string& path) {
+Decoded decodeFile(const std::string& path) {
     Decoded decoded;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &decoded.info);
     if (file == nullptr) {
@@ -73,6 +74,14 @@ Decoded decode(const std::string& path) {
         for (int c = 0; c < decoded.info.channels; ++c)
             decoded.channels[c][i] = interleaved[i * decoded.info.channels + c];
     return decoded;
+}
+
+// Each file decoded once for all the tests: a track takes a quarter second.
+const Decoded& decode(const std::string& path) {
+    static std::map<std::string, Decoded> decoded;
+    auto found = decoded.find(path);
+    if (found == decoded.end()) found = decoded.emplace(path, decodeFile(path)).first;
+    return found->second;
 }
 
 double peakOf(const Decoded& sound) {
@@ -137,10 +146,10 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
-// Share of the energy, offset included, from `lowHz` up to below `highHz`:
-// power spectra of half-overlapping Hann windows, summed over every channel.
-double energyShare(const Decoded& sound, double lowHz, double highHz) {
-    constexpr size_t window = 8192;
+// Power spectra of half-overlapping Hann windows, summed over every channel.
+constexpr size_t spectrumWindow = 8192;
+std::vector<double> powerSpectrum(const Decoded& sound) {
+    constexpr size_t window = spectrumWindow;
     std::vector<double> power(window / 2 + 1, 0.0);
     for (const auto& channel : sound.channels)
         for (size_t start = 0; start + window <= channel.size(); start += window / 2) {
@@ -150,9 +159,14 @@ double energyShare(const Decoded& sound, double lowHz, double highHz) {
             fft(bins);
             for (size_t k = 0; k < power.size(); ++k) power[k] += std::norm(bins[k]);
         }
+    return power;
+}
+
+// Share of the energy, offset included, from `lowHz` up to below `highHz`.
+double energyShare(const std::vector<double>& power, int sampleRate, double lowHz, double highHz) {
     double band = 0.0, all = 0.0;
     for (size_t k = 0; k < power.size(); ++k) {
-        const double hz = static_cast<double>(k) * sound.info.samplerate / window;
+        const double hz = static_cast<double>(k) * sampleRate / spectrumWindow;
         all += power[k];
         if (hz >= lowHz && hz < highHz) band += power[k];
     }
@@ -212,7 +226,7 @@ TEST_F(MixerTest, BothTracksLoadAsMusicAndLastAtLeastAMinute) {
 // How loud an effect must be is set against the music it plays over (SoundMix below).
 TEST(SoundFiles, EffectsAre22kHz16BitWavePeakingAtMostMinusOneDbWithoutEdgeClicks) {
     for (const EffectRule& rule : effectRules) {
-        const Decoded effect = decode(soundDir + rule.name);
+        const Decoded& effect = decode(soundDir + rule.name);
         ASSERT_FALSE(effect.channels.empty()) << rule.name;
         EXPECT_EQ(effect.info.samplerate, 22050) << rule.name;
         EXPECT_EQ(effect.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << rule.name;
@@ -227,7 +241,7 @@ TEST(SoundFiles, EffectsAre22kHz16BitWavePeakingAtMostMinusOneDbWithoutEdgeClick
 TEST(SoundFiles, MusicIsOggVorbisPeakingAtMostMinusOneDbAtOneLoudness) {
     std::vector<double> loudness;
     for (const std::string& name : musicNames) {
-        const Decoded music = decode(soundDir + name);
+        const Decoded& music = decode(soundDir + name);
         ASSERT_FALSE(music.channels.empty()) << name;
         EXPECT_EQ(music.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_OGG) << name;
         EXPECT_EQ(music.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_VORBIS) << name;
@@ -240,7 +254,7 @@ TEST(SoundFiles, MusicIsOggVorbisPeakingAtMostMinusOneDbAtOneLoudness) {
 
 TEST(SoundFiles, MusicEndRunsIntoItsStartWithoutAJump) {
     for (const std::string& name : musicNames) {
-        const Decoded music = decode(soundDir + name);
+        const Decoded& music = decode(soundDir + name);
         ASSERT_FALSE(music.channels.empty()) << name;
         for (const auto& channel : music.channels) {
             // Compare the step across the seam with the steps inside the track.
@@ -310,7 +324,7 @@ TEST(SoundFiles, NoFileCarriesAnOffset) {
     std::vector<std::string> paths = effectPaths();
     for (const std::string& path : musicPaths()) paths.push_back(path);
     for (const std::string& path : paths) {
-        const Decoded sound = decode(path);
+        const Decoded& sound = decode(path);
         for (const auto& channel : sound.channels) {
             double sum = 0.0;
             for (float s : channel) sum += s;
@@ -325,10 +339,11 @@ TEST(SoundFiles, MusicKeepsItsBassLineWithoutRumbleBelowIt) {
     constexpr double rumbleHz = 40.0, bassTopHz = 250.0;
     constexpr double mostRumble = 0.03, leastBass = 0.40;
     for (const std::string& path : musicPaths()) {
-        const Decoded music = decode(path);
+        const Decoded& music = decode(path);
         ASSERT_FALSE(music.channels.empty()) << path;
-        EXPECT_LT(energyShare(music, 0.0, rumbleHz), mostRumble) << path;
-        EXPECT_GE(energyShare(music, rumbleHz, bassTopHz), leastBass) << path;
+        const std::vector<double> power = powerSpectrum(music);
+        EXPECT_LT(energyShare(power, music.info.samplerate, 0.0, rumbleHz), mostRumble) << path;
+        EXPECT_GE(energyShare(power, music.info.samplerate, rumbleHz, bassTopHz), leastBass) << path;
     }
 }
 }  // namespace
