@@ -11,13 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "assets/dataFiles.h"
 #include "assets/resources.h"
+#include "support/signalMath.h"
 
 namespace {
 const std::string soundDir = std::string(QUARVEX_BUILD_DIR) + "/data/" + soundsDir;
@@ -125,40 +125,11 @@ double soundingRmsOf(const Decoded& sound) {
     return std::sqrt(sum / count);
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / length);
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<double> w = 1.0;
-            for (size_t j = 0; j < length / 2; ++j, w *= step) {
-                const std::complex<double> u = a[i + j], v = a[i + j + length / 2] * w;
-                a[i + j] = u + v;
-                a[i + j + length / 2] = u - v;
-            }
-        }
-    }
-}
-
-// Power spectra of half-overlapping Hann windows, summed over every channel.
+// Power spectra summed over every channel.
 constexpr size_t spectrumWindow = 8192;
 std::vector<double> powerSpectrum(const Decoded& sound) {
-    constexpr size_t window = spectrumWindow;
-    std::vector<double> power(window / 2 + 1, 0.0);
-    for (const auto& channel : sound.channels)
-        for (size_t start = 0; start + window <= channel.size(); start += window / 2) {
-            std::vector<std::complex<double>> bins(window);
-            for (size_t i = 0; i < window; ++i)
-                bins[i] = channel[start + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * i / window));
-            fft(bins);
-            for (size_t k = 0; k < power.size(); ++k) power[k] += std::norm(bins[k]);
-        }
+    std::vector<double> power(spectrumWindow / 2 + 1, 0.0);
+    for (const auto& channel : sound.channels) addPowerSpectrum(channel, spectrumWindow, power);
     return power;
 }
 

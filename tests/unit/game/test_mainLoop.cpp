@@ -30,6 +30,7 @@
 #include "support/events.h"
 #include "support/realGameEnvironment.h"
 #include "support/sdlTestEnvironment.h"
+#include "support/signalMath.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ public:
                 mixed.insert(mixed.end(), buffers[b].begin(), buffers[b].end());
         }
         for (size_t t = 0; t < openings.size(); ++t) {
-            if (bestMatch(mixed, openings[t]) > sameShape) return trackNames[t];
+            if (bestCosine(mixed, openings[t], stereoFrame) > sameShape) return trackNames[t];
         }
         return "";
     }
@@ -117,6 +118,7 @@ private:
     static constexpr size_t stretchStart = 8192, stretchLength = 2048;  // samples
     // The same waveform scaled; unrelated ones stay far below this.
     static constexpr double sameShape = 0.95;
+    static constexpr size_t stereoFrame = 2;  // samples
 
     static void collect(void* tap, Uint8* stream, int length) {
         auto* self = static_cast<MusicTap*>(tap);
@@ -143,22 +145,6 @@ private:
         EXPECT_GE(samples.size(), stretchStart + stretchLength) << path;
         if (samples.size() < stretchStart + stretchLength) return {};
         return {samples.begin() + stretchStart, samples.begin() + stretchStart + stretchLength};
-    }
-
-    // The highest cosine of the stretch with the mix at any stereo frame.
-    static double bestMatch(const std::vector<double>& mix, const std::vector<double>& stretch) {
-        double best = 0.0;
-        double stretchEnergy = 0.0;
-        for (double v : stretch) stretchEnergy += v * v;
-        for (size_t at = 0; stretch.size() > 0 && at + stretch.size() <= mix.size(); at += 2) {
-            double dot = 0.0, energy = 0.0;
-            for (size_t i = 0; i < stretch.size(); ++i) {
-                dot += mix[at + i] * stretch[i];
-                energy += mix[at + i] * mix[at + i];
-            }
-            if (energy > 0 && stretchEnergy > 0) best = std::max(best, dot / std::sqrt(energy * stretchEnergy));
-        }
-        return best;
     }
 
     std::mutex guard;
