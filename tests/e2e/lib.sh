@@ -87,6 +87,10 @@ e2e_cleanup() {
         kill -9 "$E2E_GAME_PID" 2>/dev/null
         wait "$E2E_GAME_PID" 2>/dev/null
     fi
+    if [[ -n "$E2E_PROBE_PID" ]]; then
+        kill "$E2E_PROBE_PID" 2>/dev/null
+        wait "$E2E_PROBE_PID" 2>/dev/null
+    fi
     if [[ -n "$E2E_WM_PID" ]]; then
         kill "$E2E_WM_PID" 2>/dev/null
         wait "$E2E_WM_PID" 2>/dev/null
@@ -165,7 +169,27 @@ e2e_start_xvfb() {
     done
     export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
     e2e_log "Xvfb on $DISPLAY"
+    e2e_start_probe
     e2e_start_window_manager
+}
+
+# The screenshots are taken and measured by one screen_probe serving this
+# shell, on the X server just started: a process and a connection for each
+# look would cost ten times the look.
+E2E_PROBE_PID=""
+e2e_start_probe() {
+    coproc E2E_PROBE { exec "$E2E_SCREEN_PROBE" serve 2>>"$E2E_TMP/probe.log"; }
+}
+
+# One command to the probe, its words as screen_probe takes them; its answer
+# in E2E_PROBED. An error fails the test.
+E2E_PROBED=""
+e2e_probe() { # command arguments...
+    [[ -n "${E2E_PROBE[1]:-}" ]] || e2e_fail "screen_probe has ended: $(tail -n 3 "$E2E_TMP/probe.log")"
+    local IFS=$'\t'
+    { printf '%s\n' "$*" >&"${E2E_PROBE[1]}" && IFS= read -r E2E_PROBED <&"${E2E_PROBE[0]}"; } 2>/dev/null ||
+        e2e_fail "screen_probe has ended: $(tail -n 3 "$E2E_TMP/probe.log")"
+    [[ $E2E_PROBED != error:* ]] || e2e_fail "screen_probe $1: ${E2E_PROBED#error: }"
 }
 
 # A window manager when the run asks for one (E2E_WINDOW_MANAGER=openbox):
@@ -314,18 +338,16 @@ e2e_shot() { # out.ppm [x y [w h]]
     local out=$1
     if (($# < 3)) && [[ -n "$E2E_WID" ]]; then
         # A window back from full screen may still be on its way to its place.
-        local at
-        at=$("$E2E_SCREEN_PROBE" window-shot "$out" "$E2E_WID" "$E2E_WIN_X" "$E2E_WIN_Y") ||
-            e2e_fail "screenshot failed"
-        read -r E2E_WIN_X E2E_WIN_Y <<<"$at"
+        e2e_probe window-shot "$out" "$E2E_WID" "$E2E_WIN_X" "$E2E_WIN_Y"
+        E2E_WIN_X=${E2E_PROBED% *}
+        E2E_WIN_Y=${E2E_PROBED#* }
         return 0
     fi
-    "$E2E_SCREEN_PROBE" shot "$out" "${2:-$E2E_WIN_X}" "${3:-$E2E_WIN_Y}" "${4:-640}" "${5:-480}" ||
-        e2e_fail "screenshot failed"
+    e2e_probe shot "$out" "${2:-$E2E_WIN_X}" "${3:-$E2E_WIN_Y}" "${4:-640}" "${5:-480}"
 }
 
 # Screenshot of the whole X screen.
-e2e_root_shot() { "$E2E_SCREEN_PROBE" root "$1" || e2e_fail "screenshot failed"; }
+e2e_root_shot() { e2e_probe root "$1"; }
 
 # The data images the screens are compared with, flattened once.
 e2e_make_references() {
@@ -344,9 +366,8 @@ E2E_BOX=""
 # Number of pixels that differ between two images of one size, beyond the
 # fuzz (a share of full scale), optionally inside a region only.
 e2e_diff_count() { # a b [fuzz] [geometry]
-    local out
-    out=$("$E2E_SCREEN_PROBE" diff "$1" "$2" "${3:-2%}" ${4:+"$4"}) || e2e_fail "cannot compare $1 and $2"
-    E2E_N=$out
+    e2e_probe diff "$1" "$2" "${3:-2%}" ${4:+"$4"}
+    E2E_N=$E2E_PROBED
 }
 
 e2e_measure() { # convert arguments..., ending in a -format that prints one number
@@ -358,9 +379,8 @@ e2e_measure() { # convert arguments..., ending in a -format that prints one numb
 
 # Pixels of one colour (within the fuzz) in a region of an image.
 e2e_count_colour() { # image geometry colour [fuzz]
-    local out
-    out=$("$E2E_SCREEN_PROBE" count "$1" "$2" "$3" "${4:-1%}") || e2e_fail "cannot count $3 in $1"
-    E2E_N=$out
+    e2e_probe count "$1" "$2" "$3" "${4:-1%}"
+    E2E_N=$E2E_PROBED
 }
 
 # How many more pixels of a colour a region of the screenshot holds than the
@@ -549,7 +569,7 @@ e2e_record_stop() {
 
 # The game's picture in a recorded screenshot (in the window).
 e2e_recorded_frame() { # recorded.ppm out.ppm
-    "$E2E_SCREEN_PROBE" crop "$1" "640x480+${E2E_WIN_X}+${E2E_WIN_Y}" "$2" || e2e_fail "cannot read $1"
+    e2e_probe crop "$1" "640x480+${E2E_WIN_X}+${E2E_WIN_Y}" "$2"
 }
 
 # --- pausing and stepping play ------------------------------------------------

@@ -18,6 +18,13 @@
 //                                        the latest KEEP kept in memory until
 //                                        DIR/stop appears, then written to DIR
 //                                        as 000000.ppm on, oldest first
+//   screen_probe serve                   the commands but record from standard
+//                                        input, a line each with its words
+//                                        between tabs, each answered by a line:
+//                                        what it prints, "ok", or "error: why"
+//
+// A test polls through one serving probe: a new process and X connection
+// for each look cost ten times the look.
 //
 // Images are binary PPM files. GEOM is WxH+X+Y, cut to the image. FUZZ is a
 // share of full scale ("2%" or "0"), counted as ImageMagick counts it, so the
@@ -28,6 +35,7 @@
 #include <X11/Xutil.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +43,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,10 +69,7 @@ struct Area {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-[[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "screen_probe: %s\n", why.c_str());
-    std::exit(2);
-}
+[[noreturn]] void fail(const std::string& why) { throw std::runtime_error(why); }
 
 int toInt(const std::string& text) {
     char* end = nullptr;
@@ -93,6 +101,7 @@ int readHeaderNumber(FILE* file) {
 Image readPpm(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) fail("cannot open " + path);
+    std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
     Image image;
     if (std::fgetc(file) != 'P' || std::fgetc(file) != '6') fail(path + " is not a binary PPM");
     image.width = readHeaderNumber(file);
@@ -109,7 +118,6 @@ Image readPpm(const std::string& path) {
         if (std::fread(wide.data(), 1, wide.size(), file) != wide.size()) fail(path + " is cut short");
         for (size_t i = 0; i < samples; ++i) image.rgb[i] = wide[2 * i];
     }
-    std::fclose(file);
     return image;
 }
 
@@ -201,13 +209,19 @@ Image sample(const Image& image, int width, int height) {
 
 // --- the X screen ---------------------------------------------------------
 
+// Xlib calls these from C: they end the process rather than throw.
+[[noreturn]] void endOnX(const std::string& why) {
+    std::fprintf(stderr, "screen_probe: %s\n", why.c_str());
+    std::exit(2);
+}
+
 int onXError(Display* display, XErrorEvent* error) {
     char text[256];
     XGetErrorText(display, error->error_code, text, sizeof text);
-    fail(std::string("X error: ") + text);
+    endOnX(std::string("X error: ") + text);
 }
 
-int onXIoError(Display*) { fail("the X server has gone"); }
+int onXIoError(Display*) { endOnX("the X server has gone"); }
 
 bool xRequestFailed = false;
 int noteXError(Display*, XErrorEvent*) {
@@ -323,58 +337,155 @@ void record(const std::string& directory, double gapSeconds, size_t keep) {
     }
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: screen_probe shot OUT X Y W H | window-shot OUT WID X Y | root OUT |\n"
-                 "       diff A B FUZZ [GEOM] | count IMG GEOM COLOUR FUZZ | crop IN GEOM OUT |\n"
-                 "       record DIR GAP KEEP\n");
-    return 2;
+// Images the probe has written or read, while their files stay as they were.
+class ImageCache {
+public:
+    const Image& read(const std::string& path) {
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0) fail("cannot open " + path);
+        Entry& entry = entries[path];
+        if (!entry.matches(status)) {
+            entry.image = readPpm(path);
+            entry.note(status);
+        }
+        return entry.image;
+    }
+
+    void write(const Image& image, const std::string& path) {
+        writePpm(image, path);
+        struct stat status;
+        if (stat(path.c_str(), &status) != 0) fail("cannot find " + path + " just written");
+        Entry& entry = entries[path];
+        entry.image = image;
+        entry.note(status);
+    }
+
+private:
+    struct Entry {
+        Image image;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+
+        bool matches(const struct stat& status) const {
+            return status.st_dev == device && status.st_ino == inode && status.st_size == size &&
+                   status.st_mtim.tv_sec == modified.tv_sec && status.st_mtim.tv_nsec == modified.tv_nsec;
+        }
+        void note(const struct stat& status) {
+            device = status.st_dev;
+            inode = status.st_ino;
+            size = status.st_size;
+            modified = status.st_mtim;
+        }
+    };
+    std::map<std::string, Entry> entries;
+};
+
+class Probe {
+public:
+    // What the command prints, without its newline.
+    std::string run(const std::vector<std::string>& args) {
+        const std::string command = args.empty() ? "" : args[0];
+        if (command == "shot" && args.size() == 6) {
+            images.write(x().grabGamePicture(toInt(args[2]), toInt(args[3]), toInt(args[4]), toInt(args[5])),
+                         args[1]);
+        } else if (command == "window-shot" && args.size() == 5) {
+            int windowX = toInt(args[3]), windowY = toInt(args[4]);
+            windowOrigin(args[2], windowX, windowY);
+            images.write(x().grab(windowX, windowY, gameWidth, gameHeight), args[1]);
+            return std::to_string(windowX) + " " + std::to_string(windowY);
+        } else if (command == "root" && args.size() == 2) {
+            images.write(x().grab(0, 0, x().width, x().height), args[1]);
+        } else if (command == "diff" && (args.size() == 4 || args.size() == 5)) {
+            const Image &a = images.read(args[1]), &b = images.read(args[2]);
+            if (a.width != b.width || a.height != b.height) fail(args[1] + " and " + args[2] + " differ in size");
+            Area region = args.size() == 5 ? parseGeometry(args[4], a) : wholeOf(a);
+            return std::to_string(countDifferent(a, b, fuzzLimit(args[3]), region));
+        } else if (command == "count" && args.size() == 5) {
+            const Image& image = images.read(args[1]);
+            unsigned char colour[3];
+            parseColour(args[3], colour);
+            return std::to_string(countColour(image, parseGeometry(args[2], image), colour, fuzzLimit(args[4])));
+        } else if (command == "crop" && args.size() == 4) {
+            const Image& image = images.read(args[1]);
+            images.write(crop(image, parseGeometry(args[2], image)), args[3]);
+        } else if (command == "record" && args.size() == 4) {
+            record(args[1], std::strtod(args[2].c_str(), nullptr), static_cast<size_t>(toInt(args[3])));
+        } else {
+            fail(
+                "usage: screen_probe shot OUT X Y W H | window-shot OUT WID X Y | root OUT |\n"
+                "       diff A B FUZZ [GEOM] | count IMG GEOM COLOUR FUZZ | crop IN GEOM OUT |\n"
+                "       record DIR GAP KEEP | serve");
+        }
+        return "ok";
+    }
+
+private:
+    // Connected at the first look: the other commands need no X server.
+    XScreen& x() {
+        if (!screen) screen = std::make_unique<XScreen>();
+        return *screen;
+    }
+
+    // Where the window stands; where it stood (x, y as given) once a game
+    // that has just quit has taken it away.
+    void windowOrigin(const std::string& id, int& windowX, int& windowY) {
+        Window window = static_cast<Window>(std::strtoul(id.c_str(), nullptr, 0)), child;
+        int foundX, foundY;
+        xRequestFailed = false;
+        XSetErrorHandler(noteXError);
+        XTranslateCoordinates(x().display, window, x().root, 0, 0, &foundX, &foundY, &child);
+        XSync(x().display, False);
+        XSetErrorHandler(onXError);
+        if (!xRequestFailed) {
+            windowX = foundX;
+            windowY = foundY;
+        }
+    }
+
+    std::unique_ptr<XScreen> screen;
+    ImageCache images;
+};
+
+std::vector<std::string> splitAtTabs(const std::string& line) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        words.push_back(line.substr(start, tab - start));
+    words.push_back(line.substr(start));
+    return words;
+}
+
+void serve() {
+    Probe probe;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::string reply;
+        try {
+            reply = probe.run(splitAtTabs(line));
+        } catch (const std::exception& error) {
+            reply = std::string("error: ") + error.what();
+        }
+        std::replace(reply.begin(), reply.end(), '\n', ' ');
+        std::cout << reply << std::endl;
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage();
-    const std::string& command = args[0];
-    if (command == "shot" && args.size() == 6) {
-        XScreen screen;
-        writePpm(screen.grabGamePicture(toInt(args[2]), toInt(args[3]), toInt(args[4]), toInt(args[5])), args[1]);
-    } else if (command == "window-shot" && args.size() == 5) {
-        XScreen screen;
-        Window window = static_cast<Window>(std::strtoul(args[2].c_str(), nullptr, 0)), child;
-        int x = toInt(args[3]), y = toInt(args[4]), windowX, windowY;
-        // A game that has just quit takes its window with it.
-        XSetErrorHandler(noteXError);
-        XTranslateCoordinates(screen.display, window, screen.root, 0, 0, &windowX, &windowY, &child);
-        XSync(screen.display, False);
-        XSetErrorHandler(onXError);
-        if (!xRequestFailed) {
-            x = windowX;
-            y = windowY;
+    try {
+        if (args.size() == 1 && args[0] == "serve") {
+            serve();
+            return 0;
         }
-        writePpm(screen.grab(x, y, gameWidth, gameHeight), args[1]);
-        std::printf("%d %d\n", x, y);
-    } else if (command == "root" && args.size() == 2) {
-        XScreen screen;
-        writePpm(screen.grab(0, 0, screen.width, screen.height), args[1]);
-    } else if (command == "diff" && (args.size() == 4 || args.size() == 5)) {
-        Image a = readPpm(args[1]), b = readPpm(args[2]);
-        if (a.width != b.width || a.height != b.height) fail(args[1] + " and " + args[2] + " differ in size");
-        Area region = args.size() == 5 ? parseGeometry(args[4], a) : wholeOf(a);
-        std::printf("%ld\n", countDifferent(a, b, fuzzLimit(args[3]), region));
-    } else if (command == "count" && args.size() == 5) {
-        Image image = readPpm(args[1]);
-        unsigned char colour[3];
-        parseColour(args[3], colour);
-        std::printf("%ld\n", countColour(image, parseGeometry(args[2], image), colour, fuzzLimit(args[4])));
-    } else if (command == "crop" && args.size() == 4) {
-        Image image = readPpm(args[1]);
-        writePpm(crop(image, parseGeometry(args[2], image)), args[3]);
-    } else if (command == "record" && args.size() == 4) {
-        record(args[1], std::strtod(args[2].c_str(), nullptr), static_cast<size_t>(toInt(args[3])));
-    } else {
-        return usage();
+        std::string printed = Probe().run(args);
+        if (printed != "ok") std::printf("%s\n", printed.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "screen_probe: %s\n", error.what());
+        return 2;
     }
     return 0;
 }
