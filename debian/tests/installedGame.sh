@@ -20,7 +20,8 @@ PLAYER_GID=$(id -g "$PLAYER")
 GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
 [[ -n "$GAME_GID" ]] || { echo "no group $GAME_GROUP" >&2; exit 2; }
 
-E2E_START_MS=$(e2e_now_ms)
+e2e_now_ms
+E2E_START_MS=$E2E_NOW_MS
 E2E_TMP=$(mktemp -d "${AUTOPKGTEST_TMP:-${TMPDIR:-/tmp}}/quarvex-installed.XXXXXX")
 mkdir -p "$E2E_TMP/shots"
 trap e2e_cleanup EXIT

@@ -49,12 +49,29 @@ E2E_PASSED=0
 E2E_START_MS=0
 E2E_RUNS=0
 
+# Polls are many, and each process started costs more than the look: the
+# clock and the waits below start none.
+
+# Milliseconds on the wall clock, in E2E_NOW_MS.
+E2E_NOW_MS=0
 e2e_now_ms() {
     local t=${EPOCHREALTIME/[.,]/}
-    echo $((t / 1000))
+    E2E_NOW_MS=$((t / 1000))
 }
 
-e2e_log() { printf '[%6.1fs] %s\n' "$(( $(e2e_now_ms) - E2E_START_MS ))e-3" "$*"; }
+# Waits on a pipe nobody writes to, opened both ways so that it never ends.
+E2E_NEVER_FD=""
+e2e_sleep() { # seconds
+    if [[ -z "$E2E_NEVER_FD" ]]; then
+        mkfifo "$E2E_TMP/never" && exec {E2E_NEVER_FD}<>"$E2E_TMP/never" || e2e_fail "cannot make $E2E_TMP/never"
+    fi
+    read -r -t "$1" -u "$E2E_NEVER_FD" || true
+}
+
+e2e_log() {
+    e2e_now_ms
+    printf '[%6.1fs] %s\n' "$((E2E_NOW_MS - E2E_START_MS))e-3" "$*"
+}
 
 # Stops the test with a message; the exit trap stops the processes and keeps
 # the scratch directory (screenshots, game output) for a look.
@@ -113,7 +130,8 @@ e2e_cleanup() {
 # Argument: the path of the built quarvex binary.
 e2e_begin() {
     local built=${1:-}
-    E2E_START_MS=$(e2e_now_ms)
+    e2e_now_ms
+    E2E_START_MS=$E2E_NOW_MS
     [[ -n "$built" && -x "$built" ]] || { echo "usage: $0 <path to quarvex>" >&2; exit 2; }
     local tool
     for tool in Xvfb xdotool xwininfo compare perl "$E2E_CONVERT"; do
@@ -161,11 +179,13 @@ e2e_start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${E2E_ROOT_W}x${E2E_ROOT_H}x24" -nolisten tcp -noreset \
         3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
-    local deadline=$(($(e2e_now_ms) + 10000))
+    e2e_now_ms
+    local deadline=$((E2E_NOW_MS + 10000))
     while [[ ! -s "$fdfile" ]]; do
         kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-        (($(e2e_now_ms) < deadline)) || e2e_fail "Xvfb gave no display number"
-        sleep 0.05
+        e2e_now_ms
+        ((E2E_NOW_MS < deadline)) || e2e_fail "Xvfb gave no display number"
+        e2e_sleep 0.05
     done
     export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
     e2e_log "Xvfb on $DISPLAY"
@@ -237,10 +257,12 @@ e2e_game_running() { [[ -n "$E2E_GAME_PID" ]] && kill -0 "$E2E_GAME_PID" 2>/dev/
 
 # Waits for the game to end and sets E2E_GAME_STATUS.
 e2e_wait_exit() { # timeout_s
-    local deadline=$(($(e2e_now_ms) + $1 * 1000))
+    e2e_now_ms
+    local deadline=$((E2E_NOW_MS + $1 * 1000))
     while e2e_game_running; do
-        (($(e2e_now_ms) < deadline)) || e2e_fail "the game did not end within $1 s"
-        sleep 0.05
+        e2e_now_ms
+        ((E2E_NOW_MS < deadline)) || e2e_fail "the game did not end within $1 s"
+        e2e_sleep 0.05
     done
     wait "$E2E_GAME_PID"
     E2E_GAME_STATUS=$?
@@ -255,14 +277,16 @@ E2E_POLL_GAP=0.1
 e2e_wait_until() { # timeout_s description command...
     local timeout=$1 what=$2
     shift 2
-    local deadline=$(($(e2e_now_ms) + timeout * 1000))
+    e2e_now_ms
+    local deadline=$((E2E_NOW_MS + timeout * 1000))
     while :; do
         "$@" && { e2e_log "ok: $what"; return 0; }
         if [[ -n "$E2E_GAME_PID" ]] && ! e2e_game_running; then
             e2e_fail "the game ended while waiting for: $what"
         fi
-        (($(e2e_now_ms) < deadline)) || e2e_fail "timed out after ${timeout}s waiting for: $what"
-        sleep "$E2E_POLL_GAP"
+        e2e_now_ms
+        ((E2E_NOW_MS < deadline)) || e2e_fail "timed out after ${timeout}s waiting for: $what"
+        e2e_sleep "$E2E_POLL_GAP"
     done
 }
 
@@ -530,7 +554,7 @@ e2e_hud_shown() { # [x y [w h]]
 # whether the screen holds still only once it has been seen to settle.
 e2e_screen_changes() { # seconds [x y [w h]]
     e2e_shot "$E2E_TMP/shots/change-a.ppm" "${@:2}"
-    sleep "$1"
+    e2e_sleep "$1"
     e2e_shot "$E2E_TMP/shots/change-b.ppm" "${@:2}"
     e2e_diff_count "$E2E_TMP/shots/change-a.ppm" "$E2E_TMP/shots/change-b.ppm" 0
     ((E2E_N > 0))
@@ -596,7 +620,7 @@ e2e_still_after() { # earlier.ppm
     e2e_shot "$a" "${E2E_STEP_AT[@]}"
     e2e_diff_count "$a" "$1" 0
     ((E2E_N > 0)) || return 1
-    sleep "$E2E_STILL_SECONDS"
+    e2e_sleep "$E2E_STILL_SECONDS"
     e2e_shot "$b" "${E2E_STEP_AT[@]}"
     e2e_diff_count "$a" "$b" 0
     ((E2E_N == 0)) || return 1

@@ -33,6 +33,7 @@
 // channels is at most that. Exit status 2 on any failure.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -475,6 +476,10 @@ void serve() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory given back and taken again costs a page fault a page, more than
+    // the look itself: the pictures' buffers stay with the process.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 1 && args[0] == "serve") {

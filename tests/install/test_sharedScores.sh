@@ -49,7 +49,8 @@ done
 [[ -n "$SCRATCH_BASE" ]] ||
     { echo "FAIL: no directory that other users can reach on a filesystem that honours setgid (/var/tmp, /tmp)" >&2; exit 1; }
 
-E2E_START_MS=$(e2e_now_ms)
+e2e_now_ms
+E2E_START_MS=$E2E_NOW_MS
 E2E_TMP=$(mktemp -d "$SCRATCH_BASE/quarvex-install-test.XXXXXX")
 chmod 755 "$E2E_TMP"
 mkdir -p "$E2E_TMP/shots" "$E2E_TMP/cwd"
