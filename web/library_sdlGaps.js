@@ -20,6 +20,22 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  // The copy is made by the pixels: the emulation draws one canvas onto the
+  // other, which costs the browser milliseconds a sprite, and the game
+  // converts every frame of every sprite before its menu.
+  SDL_ConvertSurface__deps: ['$SDL'],
+  SDL_ConvertSurface: function(surf, format, flags) {
+    if (format) SDL.checkPixelFormat(format);
+    var original = SDL.surfaces[surf];
+    var copy = SDL.makeSurface(original.width, original.height, original.flags, false, 'copy:' + original.source);
+    var copyData = SDL.surfaces[copy];
+    if (original.width > 0 && original.height > 0) {
+      copyData.ctx.putImageData(original.ctx.getImageData(0, 0, original.width, original.height), 0, 0);
+    }
+    copyData.ctx.globalCompositeOperation = original.ctx.globalCompositeOperation;
+    return copy;
+  },
+
   // Missing in the emulation, which leaves the game stuck at GAME OVER.
   // Each playing channel's gain falls to silence over `ms`, then the channel
   // stops, unless it has been given another sound meanwhile.
