@@ -36,11 +36,10 @@ play:
 # tests that did not run, and why.
 # What only burns the processor (compiling, the sanitized tests, the package
 # and lintian) runs niced: the tests that watch a running game's clock (in
-# Xvfb, in chromium) come first when they need it. Of the rest, the trees
-# with the longest way to go after compiling come first, the package last.
+# Xvfb, in chromium) come first when they need it. The batch shares the
+# rest evenly: a package held back to the end finished alone, on one core.
 TEST_TREES = $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
-EARLY_BATCH := nice -n 5
-LATE_BATCH  := nice -n 15
+BATCH := nice -n 5
 test: deps $(WEB_TEST_MODULES)
 	$(CONFIGURE_BUILD)
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens screen_probe
@@ -52,14 +51,14 @@ test: deps $(WEB_TEST_MODULES)
 test-build:
 	@./tools/run-tests.sh run $(BUILD) 4
 test-sanitize:
-	$(EARLY_BATCH) $(MAKE) --no-print-directory build-sanitize-tree
-	@$(EARLY_BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
+	$(BATCH) $(MAKE) --no-print-directory build-sanitize-tree
+	@$(BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
 test-web:
-	$(EARLY_BATCH) $(MAKE) --no-print-directory web
+	$(BATCH) $(MAKE) --no-print-directory web
 	@./tools/run-tests.sh run $(WEB_BUILD) 2
 test-package:
 	@mkdir -p $(DEB_BUILD)/Testing; status=0; \
-	  $(LATE_BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
+	  $(BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
 	  echo $$status >$(DEB_BUILD)/Testing/status; exit $$status
 
 deps:

@@ -347,8 +347,9 @@ step('an idle game ends in GAME OVER and a high score, saved as it is won', asyn
   const soundsBefore = await startedSounds();
   await press('KeyS');
   await waitForCanvas(page, 'the HUD of the new game', hudShown);
+  // GAME OVER stays for seconds: a look every quarter second finds it.
   await waitForCanvas(page, 'GAME OVER', (picture) => textMatches(picture, references.gameover, areas.gameOver, white),
-    { timeoutMs: 300000 });
+    { timeoutMs: 300000, gapFrames: 15 });
   await waitForCanvas(page, 'the high-score message',
     (picture) => textMatches(picture, references.gameover, areas.highScore, white));
   await waitForSound('gameover', count(soundsBefore, 'gameover'));

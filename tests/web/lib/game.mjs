@@ -202,7 +202,10 @@ export async function picturesUntilPlay(page, timeoutMs = 60000) {
 // Reads the canvas (or its rectangle `area`) once a frame until `check`
 // holds for it; throws with `what` (and the last check's own account) when
 // it never does in time.
-export async function waitForCanvas(page, what, check, { timeoutMs = 60000, area = null } = {}) {
+// A look every `gapFrames` browser frames: every frame, unless the wait is a
+// long one for a screen that stays a while, where each look (the whole
+// picture read back and sent over) would take the processor from the game.
+export async function waitForCanvas(page, what, check, { timeoutMs = 60000, area = null, gapFrames = 1 } = {}) {
   const deadline = deadlineIn(timeoutMs);
   let last;
   for (;;) {
@@ -212,7 +215,7 @@ export async function waitForCanvas(page, what, check, { timeoutMs = 60000, area
     if (deadline.passed()) {
       throw new Error(`timed out waiting for ${what}${last && last.detail ? `: ${last.detail}` : ''}`);
     }
-    await browserFrames(page, 1);
+    await browserFrames(page, gapFrames);
   }
 }
 
