@@ -9,8 +9,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,10 +107,13 @@ std::string readBytes(const fs::path& path) {
 
 void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-fs::path emptyScratchDir() {
-    const fs::path dir = fs::path(QUARVEX_BUILD_DIR) / "scratch" / "brokenData";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+// A directory of this run's own under the build's scratch: two runs of the
+// same tree at once must not lay their copies over each other's.
+fs::path newScratchDir(const std::string& name) {
+    const fs::path parent = fs::path(QUARVEX_BUILD_DIR) / "scratch";
+    fs::create_directories(parent);
+    std::string dir = (parent / name).string() + "-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("cannot make " + dir + ": " + std::strerror(errno));
     return dir;
 }
 
@@ -231,10 +237,22 @@ Outcome runGame(const fs::path& gameDir, int quitSignal = SIGTERM) {
     envp.push_back(nullptr);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str()), nullptr};
 
+    // The game as a terminal starts it: a runner that started this test in
+    // the background, or under nohup, leaves SIGINT or SIGHUP ignored, and
+    // the game rightly keeps a signal ignored that it was started with.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t quitSignals;
+    sigemptyset(&quitSignals);
+    for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quitSignals, quitSignal);
+    posix_spawnattr_setsigdefault(&attributes, &quitSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     const auto start = Clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, binary.c_str(), &files, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         outcome.err = std::strerror(spawned);
         return outcome;
@@ -272,7 +290,7 @@ std::string defaultTable(int from) {
 
 class BrokenData {
 public:
-    BrokenData() : scratch(emptyScratchDir()), pristine(scratch / "pristine") {
+    BrokenData() : scratch(newScratchDir("brokenData")), pristine(scratch / "pristine") {
         // The game finds its data directory beside itself.
         const fs::path game(QUARVEX_GAME);
         fs::create_directories(pristine);
@@ -447,9 +465,7 @@ TEST(BrokenData, EachFileBrokenEachWayStartsCleanlyOrEndsWithItsOneLine) {
 // Whatever asks the game to end (Ctrl-C, a kill, the terminal closing), it
 // ends through its normal exit and saves its table.
 TEST(Signals, EachWayOfEndingTheGameSavesTheTable) {
-    const fs::path scratch = fs::path(QUARVEX_BUILD_DIR) / "scratch" / "signals";
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const fs::path scratch = newScratchDir("signals");
     const fs::path game(QUARVEX_GAME);
     fs::copy_file(game, scratch / "quarvex");
     fs::create_directory_symlink(game.parent_path() / "data", scratch / "data");
