@@ -15,11 +15,19 @@ bool quitQueued() {
     return quit;
 }
 
+// A test run under nohup, or from a background job, starts with signals
+// ignored that a terminal's game has at their defaults.
+void terminalDispositions() {
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+}
+
 // Each case runs in a child of its own, so the signal dispositions it sets
 // up do not leak into the next.
 TEST(Hangup, ClosingTheTerminalQueuesAQuitAsTerminateDoes) {
     EXPECT_EXIT(
         {
+            terminalDispositions();
             openTestScreen();
             quitOnHangup();
             raise(SIGHUP);
@@ -31,6 +39,7 @@ TEST(Hangup, ClosingTheTerminalQueuesAQuitAsTerminateDoes) {
 TEST(Hangup, AHangupIgnoredBeforeStartStaysIgnored) {
     EXPECT_EXIT(
         {
+            terminalDispositions();
             signal(SIGHUP, SIG_IGN);
             openTestScreen();
             quitOnHangup();
@@ -43,6 +52,7 @@ TEST(Hangup, AHangupIgnoredBeforeStartStaysIgnored) {
 TEST(Hangup, WithoutSdlHandlingTerminateAHangupStillEndsTheProcess) {
     EXPECT_EXIT(
         {
+            terminalDispositions();
             quitOnHangup();
             raise(SIGHUP);
             std::exit(0);
