@@ -190,6 +190,7 @@ Expectation infoExpectation(const std::string& kind, const std::string& bytes, c
 struct Outcome {
     enum Kind { Exited, Signalled, TimedOut, NotStarted } kind = NotStarted;
     int code = 0;  // exit status or signal number
+    int quitSignalSent = 0;
     std::string err;
     long long milliseconds = 0;
     std::string describe() const {
@@ -270,6 +271,7 @@ Outcome runGame(const fs::path& gameDir, int quitSignal = SIGTERM) {
         if (!askedToQuit && readBytes(out).find(sdlUpLine) != std::string::npos) {
             kill(pid, quitSignal);
             askedToQuit = true;
+            outcome.quitSignalSent = quitSignal;
         }
         std::this_thread::sleep_for(pollPeriod);
     }
@@ -367,7 +369,13 @@ std::string faults(const Case& c, const Outcome& outcome, const fs::path& game) 
     const Expectation& e = c.expected;
     const std::string& fatalLine = e.fatalLine;
     const int wantedStatus = e.starts ? 0 : 1;
-    if (outcome.kind != Outcome::Exited || outcome.code != wantedStatus) {
+    // A game leaving on its error runs SDL_Quit at exit, which gives SIGTERM
+    // back its default: the quit asked of it as SDL came up can land then
+    // and end it, on a loaded machine. Its error stream, checked below,
+    // still says it was leaving with its one line.
+    const bool leavingWhenAsked = !e.starts && outcome.kind == Outcome::Signalled &&
+                                  outcome.code == outcome.quitSignalSent;
+    if (!leavingWhenAsked && (outcome.kind != Outcome::Exited || outcome.code != wantedStatus)) {
         found << "ended by " << outcome.describe() << ", wanted exit " << wantedStatus << "; ";
     }
     std::vector<std::string> lines = linesOf(outcome.err);
