@@ -56,6 +56,17 @@ mergeInto(LibraryManager.library, {
       return width > 0 && height > 0 ? {width: width, height: height} : null;
     },
 
+    // The data's files are in memory already: a look-up of the path, not the
+    // four of opening, measuring, reading and closing it, and no copy. The
+    // game never writes them.
+    fileBytes: function(path) {
+      var node = FS.lookupPath(path, {follow: true}).node;
+      if (FS.isFile(node.mode) && node.contents instanceof Uint8Array) {
+        return node.contents.subarray(0, node.usedBytes);
+      }
+      return FS.readFile(path);
+    },
+
     // Opaque for sure: grey or RGB, 8 bits, no transparent colour.
     opaque: function(bytes) {
       var depth = bytes[24], colourType = bytes[25];
@@ -87,7 +98,7 @@ mergeInto(LibraryManager.library, {
             return;
           }
           if (!/\.png$/i.test(name)) return;
-          var bytes = FS.readFile(path);
+          var bytes = quarvexImages.fileBytes(path);
           var size = quarvexImages.pngSize(bytes);
           if (!size || size.width * size.height < quarvexImages.earlyPixels || !quarvexImages.opaque(bytes)) return;
           var entry = quarvexImages.early[path] = {bitmap: null};
@@ -219,7 +230,7 @@ mergeInto(LibraryManager.library, {
     var path = PATH_FS.resolve(UTF8ToString(filename));
     var bytes;
     try {
-      bytes = FS.readFile(path);
+      bytes = quarvexImages.fileBytes(path);
     } catch (e) {
       return 0;
     }
