@@ -108,7 +108,11 @@ mergeInto(LibraryManager.library, {
         });
       };
       var decoding = [];
-      visit(quarvexImages.dataDir);
+      try {
+        visit(quarvexImages.dataDir);
+      } catch (e) {
+        // Nothing decoded early is only slower.
+      }
       quarvexImages.earlyDecoded = Promise.all(decoding);
     },
 
