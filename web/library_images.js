@@ -1,31 +1,339 @@
-// Images as the game loads them: decoded by stb_image from the file's bytes
-// straight into an RGBA picture, and put on the surface's canvas. The
-// emulation reads the blank canvas back first and converts every pixel in
-// script; the page loads some three hundred images before its menu.
+// Images as the game loads them. The page loads some three hundred before
+// its menu, which shows one; decoding them all and putting each on a canvas
+// took most of the start. A loaded picture keeps its file's bytes instead,
+// and the colour keys set on it, and becomes pixels on a canvas only when
+// something first reads or draws on it; the rest are decoded a few at a
+// time in the page's idle moments once the menu is up. Decoded, it has the
+// same pixels it would have had at once: stb_image's RGBA from the file, the
+// pixels of each key colour made transparent, as a canvas keeps them.
+//
+// Decoding the menu's full-screen picture with stb_image took longer than
+// all the rest of the start: the large opaque pictures of the game's data
+// are decoded by the browser instead, off the page's thread, from the
+// moment the program starts, and the game's first font waits for them
+// (library_text.js). A picture the browser could not decode is decoded by
+// stb_image after all: the same pixels.
+//
+// The emulation's surfaces are canvases: it reads the blank canvas back
+// after every load and converts every pixel in script, ignores colour keys
+// (leaving a black box round every sprite) and converts a surface by
+// drawing one canvas onto the other, which costs the browser milliseconds a
+// sprite. The calls here replace those.
+
+// The emulation's own, kept to run once the surface has its pixels.
+var quarvexLockCanvas = LibraryManager.library.SDL_LockSurface;
+var quarvexFillCanvas = LibraryManager.library.SDL_FillRect;
+
 mergeInto(LibraryManager.library, {
-  IMG_Load__deps: ['$SDL', '$FS', '$PATH_FS', 'malloc', 'free'],
+  $quarvexImages__deps: ['$SDL', '$Browser', '$FS', 'malloc', 'free'],
+  $quarvexImages__postset: '__ATMAIN__.push(function() { quarvexImages.decodeEarly(); });',
+  $quarvexImages: {
+    // Surfaces whose pixels are still their file's bytes, in the order
+    // loaded (a Map, made at the first load: the library keeps no objects).
+    waiting: null,
+    idleStarted: false,
+    // Without the browser's idle callbacks, a slice this long every task.
+    sliceMs: 4,
+    // The emulation takes a canvas for every surface it makes; a waiting one
+    // gets its own only once decoded, and this one stands in meanwhile.
+    standIn: null,
+    // Path -> {bitmap: the browser's decoding once done}, for the large
+    // opaque pictures of the data directory.
+    early: {},
+    earlyPixels: 320 * 240,
+    dataDir: '/quarvex/data',  // where web/CMakeLists.txt packs the game's data
+    // Settled once the browser is done with them (set as the program starts).
+    earlyDecoded: null,
+
+    pngSize: function(bytes) {
+      var signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+      var ihdr = [0x49, 0x48, 0x44, 0x52];
+      if (bytes.length < 24) return null;
+      for (var i = 0; i < signature.length; i++) if (bytes[i] !== signature[i]) return null;
+      for (var j = 0; j < ihdr.length; j++) if (bytes[12 + j] !== ihdr[j]) return null;
+      var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      var width = view.getUint32(16), height = view.getUint32(20);
+      return width > 0 && height > 0 ? {width: width, height: height} : null;
+    },
+
+    // The data's files are in memory already: a look-up of the path, not the
+    // four of opening, measuring, reading and closing it, and no copy. The
+    // game never writes them.
+    fileBytes: function(path) {
+      var node = FS.lookupPath(path, {follow: true}).node;
+      if (FS.isFile(node.mode) && node.contents instanceof Uint8Array) {
+        return node.contents.subarray(0, node.usedBytes);
+      }
+      return FS.readFile(path);
+    },
+
+    // Opaque for sure: grey or RGB, 8 bits, no transparent colour.
+    opaque: function(bytes) {
+      var depth = bytes[24], colourType = bytes[25];
+      if (depth !== 8 || (colourType !== 0 && colourType !== 2)) return false;
+      var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      for (var at = 8; at + 8 <= bytes.length;) {
+        var type = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
+        if (type === 'tRNS') return false;
+        if (type === 'IDAT') return true;
+        at += 12 + view.getUint32(at);
+      }
+      return false;
+    },
+
+    decodeEarly: function() {
+      if (typeof createImageBitmap !== 'function') return;
+      var visit = function(dir) {
+        var names;
+        try {
+          names = FS.readdir(dir);
+        } catch (e) {
+          return;
+        }
+        names.forEach(function(name) {
+          if (name === '.' || name === '..') return;
+          var path = dir + '/' + name;
+          if (FS.isDir(FS.stat(path).mode)) {
+            visit(path);
+            return;
+          }
+          if (!/\.png$/i.test(name)) return;
+          var bytes = quarvexImages.fileBytes(path);
+          var size = quarvexImages.pngSize(bytes);
+          if (!size || size.width * size.height < quarvexImages.earlyPixels || !quarvexImages.opaque(bytes)) return;
+          var entry = quarvexImages.early[path] = {bitmap: null};
+          decoding.push(createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                            {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})
+            .then(function(bitmap) { entry.bitmap = bitmap; }, function() {}));
+        });
+      };
+      var decoding = [];
+      try {
+        visit(quarvexImages.dataDir);
+      } catch (e) {
+        // Nothing decoded early is only slower.
+      }
+      quarvexImages.earlyDecoded = Promise.all(decoding);
+    },
+
+    decode: function(bytes) {
+      var rgba = 4;
+      var file = _malloc(bytes.length);
+      var sizes = _malloc(3 * 4);
+      HEAPU8.set(bytes, file);
+      var pixels = Module['_stbi_load_from_memory'](file, bytes.length, sizes, sizes + 4, sizes + 8, rgba);
+      _free(file);
+      var width = HEAP32[sizes >> 2], height = HEAP32[(sizes + 4) >> 2];
+      _free(sizes);
+      if (!pixels) return null;
+      var picture = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + width * height * rgba)),
+                                  width, height);
+      Module['_stbi_image_free'](pixels);
+      return picture;
+    },
+
+    // Pixels of the key colour become transparent.
+    applyKey: function(pixels, key) {
+      for (var i = 0; i < pixels.length; i += 4) {
+        if (pixels[i] === key[0] && pixels[i + 1] === key[1] && pixels[i + 2] === key[2]) pixels[i + 3] = 0;
+      }
+    },
+
+    // A surface of the game's, with a canvas of its own; a waiting one
+    // shares the stand-in until it is decoded.
+    makeSurface: function(width, height, flags, source, waiting) {
+      if (!waiting) return SDL.makeSurface(width, height, flags, false, source);
+      if (!quarvexImages.standIn) quarvexImages.standIn = document.createElement('canvas');
+      SDL.canvasPool.push(quarvexImages.standIn);
+      var surf = SDL.makeSurface(width, height, flags, false, source);
+      var surfData = SDL.surfaces[surf];
+      surfData.canvas = null;
+      surfData.ctx = null;
+      surfData.picture = waiting;
+      if (!quarvexImages.waiting) quarvexImages.waiting = new Map();
+      quarvexImages.waiting.set(surf, surfData);
+      return surf;
+    },
+
+    // The picture on the surface's canvas, if it is not there yet.
+    show: function(surf) {
+      var surfData = SDL.surfaces[surf];
+      if (!surfData || !surfData.picture) return;
+      var waiting = surfData.picture;
+      surfData.picture = null;
+      quarvexImages.waiting.delete(surf);
+      var canvas = SDL.canvasPool.length > 0 ? SDL.canvasPool.pop() : document.createElement('canvas');
+      canvas.width = surfData.width;
+      canvas.height = surfData.height;
+      surfData.canvas = canvas;
+      surfData.ctx = Browser.createContext(canvas, false, false);
+      var bitmap = waiting.early && waiting.early.bitmap;
+      if (bitmap && bitmap.width === surfData.width && bitmap.height === surfData.height) {
+        surfData.ctx.drawImage(bitmap, 0, 0);
+        if (waiting.keys.length > 0) {
+          var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
+          waiting.keys.forEach(function(key) { quarvexImages.applyKey(image.data, key); });
+          surfData.ctx.putImageData(image, 0, 0);
+        }
+        return;
+      }
+      var picture = quarvexImages.decode(waiting.bytes);
+      if (!picture || picture.width !== surfData.width || picture.height !== surfData.height) {
+        err('Cannot decode the image ' + surfData.source);
+        return;
+      }
+      var pixels = picture.data;
+      var translucent = false;
+      for (var i = 3; i < pixels.length; i += 4) {
+        if (pixels[i] !== 0 && pixels[i] !== 255) {
+          translucent = true;
+          break;
+        }
+      }
+      if (translucent) {
+        // The canvas keeps its colours multiplied by their alpha, which may
+        // change a translucent pixel's: each key is tested against the
+        // pixels as the canvas gives them back.
+        surfData.ctx.putImageData(picture, 0, 0);
+        waiting.keys.forEach(function(key) {
+          var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
+          quarvexImages.applyKey(image.data, key);
+          surfData.ctx.putImageData(image, 0, 0);
+        });
+      } else {
+        waiting.keys.forEach(function(key) { quarvexImages.applyKey(pixels, key); });
+        surfData.ctx.putImageData(picture, 0, 0);
+      }
+    },
+
+    // Once the game has shown its first picture: the waiting surfaces a few
+    // at a time, in the page's idle moments, so that play finds them ready.
+    decodeWhenIdle: function() {
+      if (quarvexImages.idleStarted) return;
+      quarvexImages.idleStarted = true;
+      if (!quarvexImages.waiting) return;
+      var slice = function(deadline) {
+        var waiting = quarvexImages.waiting;
+        while (waiting.size > 0 && deadline.timeRemaining() > 1) {
+          quarvexImages.show(waiting.keys().next().value);
+        }
+        if (waiting.size > 0) later(slice);
+      };
+      var later = typeof requestIdleCallback === 'function' ? requestIdleCallback : function(work) {
+        setTimeout(function() {
+          var end = performance.now() + quarvexImages.sliceMs;
+          work({timeRemaining: function() { return end - performance.now(); }});
+        }, 0);
+      };
+      later(slice);
+    }
+  },
+
+  IMG_Load__deps: ['$quarvexImages', '$FS', '$PATH_FS'],
   IMG_Load: function(filename) {
     var path = PATH_FS.resolve(UTF8ToString(filename));
     var bytes;
     try {
-      bytes = FS.readFile(path);
+      bytes = quarvexImages.fileBytes(path);
     } catch (e) {
       return 0;
     }
-    var rgba = 4;
-    var file = _malloc(bytes.length);
-    var sizes = _malloc(3 * 4);
-    HEAPU8.set(bytes, file);
-    var pixels = Module['_stbi_load_from_memory'](file, bytes.length, sizes, sizes + 4, sizes + 8, rgba);
-    _free(file);
-    var width = HEAP32[sizes >> 2], height = HEAP32[(sizes + 4) >> 2];
-    _free(sizes);
-    if (!pixels) return 0;
-    var picture = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + width * height * rgba)),
-                                width, height);
-    Module['_stbi_image_free'](pixels);
-    var surf = SDL.makeSurface(width, height, 0, false, 'load:' + path);
+    var size = quarvexImages.pngSize(bytes);
+    if (size) {
+      var waiting = {bytes: bytes, keys: [], early: quarvexImages.early[path]};
+      return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
+    }
+    // Not a PNG as the game's are: decoded now, and refused if it cannot be.
+    var picture = quarvexImages.decode(bytes);
+    if (!picture) return 0;
+    var surf = quarvexImages.makeSurface(picture.width, picture.height, 0, 'load:' + path, null);
     SDL.surfaces[surf].ctx.putImageData(picture, 0, 0);
     return surf;
+  },
+
+  // Pixels of the key colour become transparent, once, when the key is set:
+  // surfaces are canvases, which blend by their alpha when blitted.
+  SDL_SetColorKey__deps: ['$quarvexImages'],
+  SDL_SetColorKey: function(surf, flag, key) {
+    var sourceColourKey = 0x20000;  // SDL_SRCCOLORKEY in the emulation's headers
+    if (!(flag & sourceColourKey)) return 0;
+    var surfData = SDL.surfaces[surf];
+    if (!surfData) return -1;
+    var colour = [key & 0xff, (key >> 8) & 0xff, (key >> 16) & 0xff];
+    if (surfData.picture) {
+      surfData.picture.keys.push(colour);
+      return 0;
+    }
+    if (!surfData.ctx) return -1;
+    var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
+    quarvexImages.applyKey(image.data, colour);
+    surfData.ctx.putImageData(image, 0, 0);
+    return 0;
+  },
+
+  // The copy of a waiting surface waits too, with the same bytes and the
+  // keys set so far; the copy of a decoded one is made by the pixels.
+  SDL_ConvertSurface__deps: ['$quarvexImages'],
+  SDL_ConvertSurface: function(surf, format, flags) {
+    if (format) SDL.checkPixelFormat(format);
+    var original = SDL.surfaces[surf];
+    var source = 'copy:' + original.source;
+    if (original.picture) {
+      var waiting = {bytes: original.picture.bytes, keys: original.picture.keys.slice(),
+                     early: original.picture.early};
+      return quarvexImages.makeSurface(original.width, original.height, original.flags, source, waiting);
+    }
+    var copy = quarvexImages.makeSurface(original.width, original.height, original.flags, source, null);
+    var copyData = SDL.surfaces[copy];
+    if (original.width > 0 && original.height > 0) {
+      copyData.ctx.putImageData(original.ctx.getImageData(0, 0, original.width, original.height), 0, 0);
+    }
+    copyData.ctx.globalCompositeOperation = original.ctx.globalCompositeOperation;
+    return copy;
+  },
+
+  SDL_FreeSurface__deps: ['$quarvexImages'],
+  SDL_FreeSurface: function(surf) {
+    if (!surf) return;
+    SDL.freeSurface(surf);
+    if (!SDL.surfaces[surf] && quarvexImages.waiting) quarvexImages.waiting.delete(surf);
+  },
+
+  // Every call that reads a surface's pixels or draws on it.
+  SDL_UpperBlit__deps: ['$quarvexImages'],
+  SDL_UpperBlit: function(src, srcrect, dst, dstrect) {
+    quarvexImages.show(src);
+    quarvexImages.show(dst);
+    return SDL.blitSurface(src, srcrect, dst, dstrect, false);
+  },
+  SDL_UpperBlitScaled__deps: ['$quarvexImages'],
+  SDL_UpperBlitScaled: function(src, srcrect, dst, dstrect) {
+    quarvexImages.show(src);
+    quarvexImages.show(dst);
+    return SDL.blitSurface(src, srcrect, dst, dstrect, true);
+  },
+  SDL_BlitSurface__deps: ['SDL_UpperBlit'],
+  SDL_BlitSurface: function(src, srcrect, dst, dstrect) {
+    return _SDL_UpperBlit(src, srcrect, dst, dstrect);
+  },
+  SDL_BlitScaled__deps: ['SDL_UpperBlitScaled'],
+  SDL_BlitScaled: function(src, srcrect, dst, dstrect) {
+    return _SDL_UpperBlitScaled(src, srcrect, dst, dstrect);
+  },
+
+  $quarvexLockCanvas: quarvexLockCanvas,
+  $quarvexLockCanvas__deps: LibraryManager.library.SDL_LockSurface__deps || ['$SDL', 'malloc'],
+  SDL_LockSurface__deps: ['$quarvexImages', '$quarvexLockCanvas'],
+  SDL_LockSurface: function(surf) {
+    quarvexImages.show(surf);
+    return quarvexLockCanvas(surf);
+  },
+
+  $quarvexFillCanvas: quarvexFillCanvas,
+  $quarvexFillCanvas__deps: LibraryManager.library.SDL_FillRect__deps || ['$SDL'],
+  SDL_FillRect__deps: ['$quarvexImages', '$quarvexFillCanvas'],
+  SDL_FillRect: function(surf, rect, color) {
+    quarvexImages.show(surf);
+    return quarvexFillCanvas(surf, rect, color);
   },
 });

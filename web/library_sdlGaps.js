@@ -1,41 +1,6 @@
 // SDL 1.2 calls that emscripten's emulation gets wrong, for the canvas and
 // Web Audio it draws and plays with. Later libraries replace earlier ones.
 mergeInto(LibraryManager.library, {
-  // The emulation ignores colour keys, leaving a black box round every
-  // sprite. Surfaces are canvases that blend by their alpha when blitted, so
-  // pixels of the key colour become transparent, once, when the key is set.
-  SDL_SetColorKey__deps: ['$SDL'],
-  SDL_SetColorKey: function(surf, flag, key) {
-    var sourceColourKey = 0x20000;  // SDL_SRCCOLORKEY in the emulation's headers
-    if (!(flag & sourceColourKey)) return 0;
-    var surfData = SDL.surfaces[surf];
-    if (!surfData || !surfData.ctx) return -1;
-    var red = key & 0xff, green = (key >> 8) & 0xff, blue = (key >> 16) & 0xff;
-    var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
-    var pixels = image.data;
-    for (var i = 0; i < pixels.length; i += 4) {
-      if (pixels[i] === red && pixels[i + 1] === green && pixels[i + 2] === blue) pixels[i + 3] = 0;
-    }
-    surfData.ctx.putImageData(image, 0, 0);
-    return 0;
-  },
-
-  // The copy is made by the pixels: the emulation draws one canvas onto the
-  // other, which costs the browser milliseconds a sprite, and the game
-  // converts every frame of every sprite before its menu.
-  SDL_ConvertSurface__deps: ['$SDL'],
-  SDL_ConvertSurface: function(surf, format, flags) {
-    if (format) SDL.checkPixelFormat(format);
-    var original = SDL.surfaces[surf];
-    var copy = SDL.makeSurface(original.width, original.height, original.flags, false, 'copy:' + original.source);
-    var copyData = SDL.surfaces[copy];
-    if (original.width > 0 && original.height > 0) {
-      copyData.ctx.putImageData(original.ctx.getImageData(0, 0, original.width, original.height), 0, 0);
-    }
-    copyData.ctx.globalCompositeOperation = original.ctx.globalCompositeOperation;
-    return copy;
-  },
-
   // Missing in the emulation, which leaves the game stuck at GAME OVER.
   // Each playing channel's gain falls to silence over `ms`, then the channel
   // stops, unless it has been given another sound meanwhile.

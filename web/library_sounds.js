@@ -71,10 +71,13 @@ mergeInto(LibraryManager.library, {
     return id;
   },
 
-  // The emulation's flip does nothing: the canvas is the screen.
-  SDL_Flip__deps: ['$quarvexSounds'],
+  // The emulation's flip does nothing: the canvas is the screen. The first
+  // one shows the game's first picture, and what was put off till then
+  // starts.
+  SDL_Flip__deps: ['$quarvexSounds', '$quarvexImages'],
   SDL_Flip: function(surf) {
     quarvexSounds.decodeWaiting();
+    quarvexImages.decodeWhenIdle();
     return 0;
   },
 });

@@ -122,7 +122,10 @@ mergeInto(LibraryManager.library, {
 
   // The emulation takes the path as a CSS font family; here the file at that
   // path becomes the web font of that family, loaded before the game goes on.
-  TTF_OpenFont__deps: ['$quarvexText', '$Asyncify', '$FS', '$PATH'],
+  // The game opens its fonts before it loads any picture: it waits here for
+  // the browser's decoding of the large ones too (library_images.js), which
+  // goes on meanwhile off the page's thread.
+  TTF_OpenFont__deps: ['$quarvexText', '$quarvexImages', '$Asyncify', '$FS', '$PATH'],
   TTF_OpenFont: function(filename, size) {
     return Asyncify.handleSleep(function(wakeUp) {
       var path = PATH.normalize(UTF8ToString(filename));
@@ -142,7 +145,8 @@ mergeInto(LibraryManager.library, {
                                       function() { return false; })
         };
       }
-      face.loaded.then(function(ok) {
+      Promise.all([face.loaded, quarvexImages.earlyDecoded]).then(function(done) {
+        var ok = done[0];
         if (!ok || !face.design) {
           wakeUp(0);
           return;
