@@ -56,6 +56,32 @@ mergeInto(LibraryManager.library, {
       return width > 0 && height > 0 ? {width: width, height: height} : null;
     },
 
+    // Whole as written: every chunk complete with its CRC right, up to IEND.
+    // Only such a file waits to be decoded; a damaged one is decoded at
+    // once, so that the game refuses it at load as it always has.
+    intact: function(bytes) {
+      if (!quarvexImages.crcTable) {
+        var table = quarvexImages.crcTable = new Int32Array(256);
+        for (var n = 0; n < 256; n++) {
+          var c = n;
+          for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+          table[n] = c;
+        }
+      }
+      var crcTable = quarvexImages.crcTable;
+      var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      for (var at = 8; at + 12 <= bytes.length;) {
+        var end = at + 8 + view.getUint32(at);
+        if (end + 4 > bytes.length) return false;
+        var crc = -1;
+        for (var i = at + 4; i < end; i++) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+        if (((crc ^ -1) >>> 0) !== view.getUint32(end)) return false;
+        if (String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]) === 'IEND') return true;
+        at = end + 4;
+      }
+      return false;
+    },
+
     // The data's files are in memory already: a look-up of the path, not the
     // four of opening, measuring, reading and closing it, and no copy. The
     // game never writes them.
@@ -239,11 +265,11 @@ mergeInto(LibraryManager.library, {
       return 0;
     }
     var size = quarvexImages.pngSize(bytes);
-    if (size) {
+    if (size && quarvexImages.intact(bytes)) {
       var waiting = {bytes: bytes, keys: [], early: quarvexImages.early[path]};
       return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
     }
-    // Not a PNG as the game's are: decoded now, and refused if it cannot be.
+    // Not a whole PNG: decoded now, and refused if it cannot be.
     var picture = quarvexImages.decode(bytes);
     if (!picture) return 0;
     var surf = quarvexImages.makeSurface(picture.width, picture.height, 0, 'load:' + path, null);
