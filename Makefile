@@ -38,9 +38,6 @@ play:
 # and lintian) runs niced: the tests that watch a running game's clock (in
 # Xvfb, in chromium) come first when they need it. The batch shares the
 # rest evenly: a package held back to the end finished alone, on one core.
-# The sanitized tree and the package compile one file at a time: beside
-# build/'s test programs and the browser build, more compilers only fought
-# over two cores and their memory, and the whole took longer.
 TEST_TREES = $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
 BATCH := nice -n 5
 test: deps $(WEB_TEST_MODULES)
@@ -54,14 +51,14 @@ test: deps $(WEB_TEST_MODULES)
 test-build:
 	@./tools/run-tests.sh run $(BUILD) 4
 test-sanitize:
-	$(BATCH) $(MAKE) --no-print-directory build-sanitize-tree JOBS=1
+	$(BATCH) $(MAKE) --no-print-directory build-sanitize-tree
 	@$(BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
 test-web:
 	$(BATCH) $(MAKE) --no-print-directory web
 	@./tools/run-tests.sh run $(WEB_BUILD) 2
 test-package:
 	@mkdir -p $(DEB_BUILD)/Testing; status=0; \
-	  $(BATCH) $(MAKE) --no-print-directory lintian-deb JOBS=1 || status=$$?; \
+	  $(BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
 	  echo $$status >$(DEB_BUILD)/Testing/status; exit $$status
 
 deps:
