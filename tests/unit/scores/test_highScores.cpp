@@ -332,6 +332,8 @@ TEST_F(HighScoreTable, AFileThePlayerCannotReadIsLeftAsItWas) {
     struct stat kept;
     ASSERT_EQ(stat(path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_mode & 07777, 0u);
+    // Mode 0 shuts out the test itself too, unless it runs as root.
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(readFile(path), tenSorted);
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"quarvex.scores"});
 }
