@@ -15,6 +15,43 @@ set(QUARVEX_SHARED_SCORES AUTO CACHE STRING
     "One score table for all players in <localstatedir>/games/quarvex, the game setgid games: ON, OFF, or AUTO (ON for the prefixes /usr, /usr/local and /opt/..., as installed)")
 set_property(CACHE QUARVEX_SHARED_SCORES PROPERTY STRINGS AUTO ON OFF)
 
+# Where the shared table lives is fixed in the program: a setgid game that
+# looked for it beside itself would follow wherever a player linked it. So
+# it is settled here, from the prefix and state directory configured, and
+# `cmake --install` lays the table where the program looks.
+string(REGEX REPLACE "(.)/+$" "\\1" configuredPrefix "${CMAKE_INSTALL_PREFIX}")
+if(QUARVEX_SHARED_SCORES STREQUAL "AUTO")
+  if(configuredPrefix MATCHES "^/usr(/local)?$|^/opt/")
+    set(sharedScores ON)
+  else()
+    set(sharedScores OFF)
+  endif()
+else()
+  set(sharedScores "${QUARVEX_SHARED_SCORES}")
+endif()
+# Where GNUInstallDirs puts variable data, except that /usr/local keeps its
+# own in /var/local: the game never writes under /usr.
+if(NOT sharedScores)
+  set(QUARVEX_SHARED_SCORE_DIR "")
+elseif(IS_ABSOLUTE "${CMAKE_INSTALL_LOCALSTATEDIR}")
+  set(QUARVEX_SHARED_SCORE_DIR "${CMAKE_INSTALL_LOCALSTATEDIR}/games/quarvex")
+elseif(configuredPrefix STREQUAL "/usr")
+  set(QUARVEX_SHARED_SCORE_DIR "/${CMAKE_INSTALL_LOCALSTATEDIR}/games/quarvex")
+elseif(configuredPrefix STREQUAL "/usr/local")
+  set(QUARVEX_SHARED_SCORE_DIR "/${CMAKE_INSTALL_LOCALSTATEDIR}/local/games/quarvex")
+elseif(configuredPrefix MATCHES "^/opt/(.+)$")
+  set(QUARVEX_SHARED_SCORE_DIR "/${CMAKE_INSTALL_LOCALSTATEDIR}/opt/${CMAKE_MATCH_1}/games/quarvex")
+else()
+  set(QUARVEX_SHARED_SCORE_DIR "${configuredPrefix}/${CMAKE_INSTALL_LOCALSTATEDIR}/games/quarvex")
+endif()
+# The file name is the one "progdir:quarvex.scores" names.
+set(QUARVEX_SHARED_SCORE_FILE "")
+if(QUARVEX_SHARED_SCORE_DIR)
+  set(QUARVEX_SHARED_SCORE_FILE "${QUARVEX_SHARED_SCORE_DIR}/quarvex.scores")
+endif()
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/nativePlatform.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS QUARVEX_SHARED_SCORE_FILE="${QUARVEX_SHARED_SCORE_FILE}")
+
 install(TARGETS quarvex RUNTIME DESTINATION ${QUARVEX_PROGRAM_DIR})
 get_filename_component(fontName ${QUARVEX_FONT_FILE} NAME)
 install(DIRECTORY ${QUARVEX_DATA_DIR}/ DESTINATION ${QUARVEX_INSTALL_DATA_DIR}

@@ -52,9 +52,13 @@ void startPlatform() {
 
 std::string programDirectory() { return QUARVEX_WEB_PROGRAM_DIR; }
 
-// One page runs one game: nothing to share the table with.
-ScoreFileAccess::ScoreFileAccess() {}
-ScoreFileAccess::~ScoreFileAccess() {}
+// A page runs as its player, with no group to hold or give up: the table is
+// the player's own, beside the program.
+void openSharedScoreFiles(const char*, const char*) {}
+const SharedScoreFiles* sharedScoreFiles() { return nullptr; }
+
+bool beginScoreSave() { return true; }
+void endScoreSave() {}
 
 // The page pauses a game left in play, and only then (a P would resume a
 // paused one), and gives a pad's Start the key of the screen shown

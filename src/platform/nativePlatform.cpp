@@ -1,32 +1,80 @@
 #include "platform/platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <cstring>
 
 namespace {
 
-struct GroupIds {
-    gid_t real;
-    gid_t effective;
-    gid_t saved;
-};
+// How the install leaves the shared files: root's and the game group's, the
+// table readable by every player, the lock by none (a player holding it for
+// ever would stop every save).
+constexpr uid_t sharedFileOwner = 0;
+constexpr mode_t sharedTableMode = 0664;
+constexpr mode_t sharedLockMode = 0660;
+constexpr const char* lockSuffix = ".lock";
 
-GroupIds currentGroups() {
-    GroupIds ids{};
-    getresgid(&ids.real, &ids.effective, &ids.saved);
-    return ids;
+// Plain data, set before any constructor of the C++ runtime has run.
+bool sharedFilesOpened = false;
+bool sharedLayout = false;
+SharedScoreFiles shared;
+
+// The C++ streams may not be set up yet: straight to the error stream.
+void say(const char* line) {
+    const size_t length = std::strlen(line);
+    size_t written = 0;
+    while (written < length) {
+        const ssize_t result = write(STDERR_FILENO, line + written, length - written);
+        if (result <= 0 && errno != EINTR) {
+            return;
+        }
+        written += result > 0 ? static_cast<size_t>(result) : 0;
+    }
 }
 
-// Going on with the group we meant to give up would let the whole game, SDL
-// and all, write where only the score table should be written.
-void switchEffectiveGroup(gid_t group) {
-    if (setegid(group) != 0) {
-        std::cerr << "Cannot switch to group " << group << std::endl;
-        std::abort();
+[[noreturn]] void giveUpOrDie(const char* what) {
+    char line[256];
+    std::snprintf(line, sizeof line, "Cannot give up the group the game was installed with: %s\n", what);
+    say(line);
+    std::abort();
+}
+
+// A player whose own group is the game's starts it with no change of group:
+// the setgid bit on the program tells the layout then.
+bool programIsSetgid() {
+    struct stat program;
+    return stat("/proc/self/exe", &program) == 0 && (program.st_mode & S_ISGID) != 0;
+}
+
+// Opens `path` as the install made it, or says why not and gives -1.
+int openSharedFile(const char* path, int access, mode_t mode, gid_t group) {
+    // O_NONBLOCK: a FIFO planted at the name must not hold the game up.
+    const int fd = open(path, access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    char line[PATH_MAX + 256];
+    if (fd < 0) {
+        std::snprintf(line, sizeof line, "No shared score file %s: %s\n", path, std::strerror(errno));
+        say(line);
+        return -1;
     }
+    struct stat status;
+    const bool asInstalled = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == sharedFileOwner &&
+                             status.st_gid == group && status.st_nlink == 1 && (status.st_mode & 07777) == mode;
+    if (!asInstalled || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        std::snprintf(line, sizeof line,
+                      "Not using %s: the shared score files must be regular files of root and the game's group, "
+                      "with one link and mode %04o; nothing is saved to it\n",
+                      path, static_cast<unsigned>(mode));
+        say(line);
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // sdl12-compat, SDL 1.2 on top of SDL2, reads these; classic SDL 1.2 reads
@@ -53,34 +101,51 @@ void preferSdlSettings() {
 
 }  // namespace
 
-void startPlatform() {
-    preferSdlSettings();
-    const GroupIds ids = currentGroups();
-    if (ids.effective == ids.real) {
+void openSharedScoreFiles(const char* table, const char* lock) {
+    if (sharedFilesOpened) {
         return;
     }
-    // The setgid group stays the saved one, so ScoreFileAccess can take it back.
-    if (setresgid(ids.real, ids.real, ids.effective) != 0) {
-        std::cerr << "Cannot give up group " << ids.effective << std::endl;
-        std::abort();
+    sharedFilesOpened = true;
+    gid_t real = 0;
+    gid_t effective = 0;
+    gid_t saved = 0;
+    if (getresgid(&real, &effective, &saved) != 0) {
+        giveUpOrDie(std::strerror(errno));
+    }
+    if (effective == real && saved == real && !programIsSetgid()) {
+        return;
+    }
+    // A build that keeps no shared table has nothing to open: it only drops.
+    sharedLayout = table[0] != '\0';
+    if (sharedLayout) {
+        shared.table = openSharedFile(table, O_RDWR, sharedTableMode, effective);
+        shared.lock = openSharedFile(lock, O_RDONLY, sharedLockMode, effective);
+    }
+    if (setresgid(real, real, real) != 0) {
+        giveUpOrDie(std::strerror(errno));
+    }
+    if (getresgid(&real, &effective, &saved) != 0 || effective != real || saved != real) {
+        giveUpOrDie("the group is still held");
     }
 }
 
-ScoreFileAccess::ScoreFileAccess() {
-    const GroupIds ids = currentGroups();
-    // startPlatform left the setgid group in reserve as the saved one.
-    shared = ids.saved != ids.real;
-    if (ids.saved != ids.effective) {
-        switchEffectiveGroup(ids.saved);
-        taken = true;
-    }
+const SharedScoreFiles* sharedScoreFiles() { return sharedLayout ? &shared : nullptr; }
+
+// Where the table's path comes from the build, the lock's is beside it.
+void openInstalledScoreFiles() {
+    constexpr const char* table = QUARVEX_SHARED_SCORE_FILE;
+    char lock[PATH_MAX];
+    std::snprintf(lock, sizeof lock, "%s%s", table, table[0] != '\0' ? lockSuffix : "");
+    openSharedScoreFiles(table, lock);
 }
 
-ScoreFileAccess::~ScoreFileAccess() {
-    if (taken) {
-        switchEffectiveGroup(currentGroups().real);
-    }
+void startPlatform() {
+    openInstalledScoreFiles();
+    preferSdlSettings();
 }
+
+bool beginScoreSave() { return true; }
+void endScoreSave() {}
 
 std::string programDirectory() {
     char resolved[PATH_MAX];

@@ -1,5 +1,6 @@
 #include "scores/highScores.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -70,33 +71,65 @@ int placeScore(int32_t score) {
     return place;
 }
 
-// Installed shared, the table and its lock file are the game's, made by the
-// install: rewritten in place, they stay so, and a save makes no file at
-// all. Not even a backup of a table read in part: it would be the player's.
-bool saveTable(bool shared) {
+// Enters this run's scores into the table the file holds now, which another
+// copy of the game may have saved meanwhile, and gives the text to write.
+std::string tableWithUnsavedScores(const std::vector<ScoreEntry>& entries) {
+    setTable(entries);
+    for (const int32_t score : unsavedScores) {
+        placeScore(score);
+    }
+    return formatScoreText(currentTable());
+}
+
+// A player's own table beside the program: replaced by a new file, a table
+// read in part kept as a backup first.
+WriteOutcome saveOwnTable() {
     const std::string path = followLinks(resolvePath(highScoreFile));
-    const ScoreFileLock lock(path, shared ? LockFile::MustExist : LockFile::MayCreate);
+    const ScoreFileLock lock(path);
     std::string onDisk;
     const ReadOutcome outcome = readScoreFile(path, onDisk);
     // A table we cannot read must never be replaced by one made without it.
     if (outcome == ReadOutcome::Unreadable) {
-        return false;
+        return WriteOutcome::OldKept;
     }
     ScoreText read = outcome == ReadOutcome::Missing ? ScoreText{} : parseScoreText(onDisk, highScoreCount);
     read.whole = read.whole && outcome != ReadOutcome::ReadInPart;
-    setTable(read.entries);
-    for (const int32_t score : unsavedScores) {
-        placeScore(score);
+    const std::string text = tableWithUnsavedScores(read.entries);
+    if (!read.whole && !keepAsBackup(path, path + backupSuffix, onDisk)) {
+        return WriteOutcome::OldKept;
     }
-    const std::string text = formatScoreText(currentTable());
-    const bool written =
-        shared ? rewriteInPlace(path, text)
-               : (read.whole || keepAsBackup(path, path + backupSuffix, onDisk)) && writeWholeFile(path, text);
-    if (!written) {
-        return false;
+    return writeWholeFile(path, text);
+}
+
+// How long a save waits for another game's save to end: far longer than a
+// save takes, short enough that a game stopped while it holds the lock only
+// costs the others a moment, and their scores wait for the next save.
+constexpr std::chrono::milliseconds sharedLockPatience{1000};
+
+// Installed shared, the table and its lock are the game's, opened at start:
+// the table is rewritten in place and stays so, and a save makes no file at
+// all, not even a backup of a table read in part: it would be the player's.
+WriteOutcome saveSharedTable(const SharedScoreFiles& files) {
+    if (files.table < 0 || files.lock < 0) {
+        return WriteOutcome::OldKept;
     }
-    unsavedScores.clear();
-    return true;
+    const ScoreFileLock lock(files.lock, sharedLockPatience);
+    std::string onDisk;
+    if (!lock.held() || readScoreFile(files.table, onDisk) == ReadOutcome::Unreadable) {
+        return WriteOutcome::OldKept;
+    }
+    return rewriteInPlace(files.table, tableWithUnsavedScores(parseScoreText(onDisk, highScoreCount).entries));
+}
+
+WriteOutcome saveTable() {
+    const SharedScoreFiles* shared = sharedScoreFiles();
+    if (!beginScoreSave()) {
+        endScoreSave();
+        return WriteOutcome::OldKept;
+    }
+    const WriteOutcome outcome = shared != nullptr ? saveSharedTable(*shared) : saveOwnTable();
+    endScoreSave();
+    return outcome;
 }
 
 }  // namespace
@@ -104,8 +137,13 @@ bool saveTable(bool shared) {
 void loadHighScores() {
     std::string text;
     std::vector<ScoreEntry> entries;
-    const ScoreFileAccess access;
-    const ReadOutcome outcome = readScoreFile(resolvePath(highScoreFile), text);
+    const SharedScoreFiles* shared = sharedScoreFiles();
+    ReadOutcome outcome = ReadOutcome::Unreadable;
+    if (shared == nullptr) {
+        outcome = readScoreFile(resolvePath(highScoreFile), text);
+    } else if (shared->table >= 0) {
+        outcome = readScoreFile(shared->table, text);
+    }
     if (outcome == ReadOutcome::Read || outcome == ReadOutcome::ReadInPart) {
         entries = parseScoreText(text, highScoreCount).entries;
     } else {
@@ -115,9 +153,15 @@ void loadHighScores() {
     unsavedScores.clear();
 }
 
+// Once the new table is in the file, its scores are there: were they kept
+// for the next save after a failure that came later (the sync), that save
+// would enter them a second time.
 void saveHighScores() {
-    const ScoreFileAccess access;
-    if (!saveTable(access.sharedTable())) {
+    const WriteOutcome outcome = saveTable();
+    if (outcome != WriteOutcome::OldKept) {
+        unsavedScores.clear();
+    }
+    if (outcome != WriteOutcome::NewInPlace) {
         reportFileError();
     }
 }

@@ -1,13 +1,16 @@
 #include "scores/scoreFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "scores/scoreText.h"
@@ -56,6 +59,33 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// For a write that must land whole: a file-size limit (which a setgid
+// program inherits from whoever ran it) raised to let it in, or the write
+// refused; and SIGXFSZ ignored meanwhile, so that a limit cuts a write short,
+// which the writer can undo, rather than ending the process in the middle.
+class WholeWriteGuard {
+public:
+    explicit WholeWriteGuard(size_t size) {
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < size) {
+            limit.rlim_cur = limit.rlim_max;
+            fits = (limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= size) && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &previous);
+    }
+    ~WholeWriteGuard() { sigaction(SIGXFSZ, &previous, nullptr); }
+    WholeWriteGuard(const WholeWriteGuard&) = delete;
+    WholeWriteGuard& operator=(const WholeWriteGuard&) = delete;
+
+    bool fits = true;
+
+private:
+    struct sigaction previous {};
+};
+
 // A replaced file keeps its permissions; a new one gets the usual ones.
 mode_t modeFor(const std::string& path) {
     struct stat existing;
@@ -87,6 +117,10 @@ Replaced replaceAtomically(const std::string& path, const std::string& text) {
     const std::string temporary = path + temporarySuffix;
     if (unlink(temporary.c_str()) != 0 && errno != ENOENT) {
         return refusalFor(errno);
+    }
+    const WholeWriteGuard guard(text.size());
+    if (!guard.fits) {
+        return Replaced::Failed;
     }
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -124,11 +158,17 @@ ReadOutcome readScoreFile(const std::string& path, std::string& text) {
     if (fd < 0) {
         return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
     }
+    const ReadOutcome outcome = readScoreFile(fd, text);
+    close(fd);
+    return outcome;
+}
+
+ReadOutcome readScoreFile(int fd, std::string& text) {
     // One byte past the limit tells a longer file.
     text.assign(scoreFileReadLimit + 1, '\0');
     size_t length = 0;
     while (length < text.size()) {
-        const ssize_t got = read(fd, &text[length], text.size() - length);
+        const ssize_t got = pread(fd, &text[length], text.size() - length, static_cast<off_t>(length));
         if (got == 0) {
             break;
         }
@@ -136,12 +176,10 @@ ReadOutcome readScoreFile(const std::string& path, std::string& text) {
             if (errno == EINTR) {
                 continue;
             }
-            close(fd);
             return ReadOutcome::Unreadable;
         }
         length += static_cast<size_t>(got);
     }
-    close(fd);
     if (length <= scoreFileReadLimit) {
         text.resize(length);
         return ReadOutcome::Read;
@@ -154,43 +192,63 @@ ReadOutcome readScoreFile(const std::string& path, std::string& text) {
     return ReadOutcome::ReadInPart;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& text) {
+WriteOutcome writeWholeFile(const std::string& path, const std::string& text) {
     switch (replaceAtomically(path, text)) {
         case Replaced::Done:
-            return true;
+            return WriteOutcome::NewInPlace;
         case Replaced::DirectoryRefuses:
             return rewriteInPlace(path, text);
         case Replaced::Failed:
             break;
     }
-    return false;
+    return WriteOutcome::OldKept;
+}
+
+WriteOutcome rewriteInPlace(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return WriteOutcome::OldKept;
+    }
+    const WriteOutcome outcome = rewriteInPlace(fd, text);
+    return close(fd) == 0 || outcome == WriteOutcome::OldKept ? outcome : WriteOutcome::NewNotOnDisk;
 }
 
 // The new text goes over the old from the start in one write, padded with
 // blanks (which the reader skips) to the old length, and only then is the
 // file cut to the new length: a kill in between leaves the new table
 // followed by blanks. The write lies within the first page, and the kernel
-// stops a killed writer only between pages, so it lands whole or not at all.
+// stops a killed writer only between pages, so it lands whole or not at all;
+// a write that a file-size limit cuts short is undone with the old bytes.
 // Past the read limit the old text is not read anyway and need not be hidden.
-bool rewriteInPlace(const std::string& path, const std::string& text) {
-    if (text.size() > scoreFileReadLimit) {
-        return false;
-    }
-    const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
+WriteOutcome rewriteInPlace(int fd, const std::string& text) {
     struct stat old;
-    bool saved = fstat(fd, &old) == 0 && S_ISREG(old.st_mode);
-    if (saved) {
-        const size_t oldLength = std::min(static_cast<size_t>(old.st_size), scoreFileReadLimit);
-        std::string padded = text;
-        padded.resize(std::max(text.size(), oldLength), ' ');
-        saved = pwrite(fd, padded.data(), padded.size(), 0) == static_cast<ssize_t>(padded.size()) &&
-                ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+    if (text.size() > scoreFileReadLimit || fstat(fd, &old) != 0 || !S_ISREG(old.st_mode)) {
+        return WriteOutcome::OldKept;
     }
-    saved = close(fd) == 0 && saved;
-    return saved;
+    const size_t oldLength = std::min(static_cast<size_t>(old.st_size), scoreFileReadLimit);
+    std::string oldBytes(oldLength, '\0');
+    if (pread(fd, oldBytes.data(), oldLength, 0) != static_cast<ssize_t>(oldLength)) {
+        return WriteOutcome::OldKept;
+    }
+    std::string padded = text;
+    padded.resize(std::max(text.size(), oldLength), ' ');
+    const WholeWriteGuard guard(padded.size());
+    if (!guard.fits) {
+        return WriteOutcome::OldKept;
+    }
+    const ssize_t written = pwrite(fd, padded.data(), padded.size(), 0);
+    if (written != static_cast<ssize_t>(padded.size())) {
+        if (written > 0) {
+            const size_t overwritten = std::min(static_cast<size_t>(written), oldLength);
+            if (pwrite(fd, oldBytes.data(), overwritten, 0) == static_cast<ssize_t>(overwritten) &&
+                static_cast<size_t>(written) > oldLength) {
+                ftruncate(fd, old.st_size);
+            }
+        }
+        return WriteOutcome::OldKept;
+    }
+    return ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0 ? WriteOutcome::NewInPlace
+                                                                                : WriteOutcome::NewNotOnDisk;
 }
 
 bool keepAsBackup(const std::string& path, const std::string& backup, const std::string& readText) {
@@ -198,12 +256,11 @@ bool keepAsBackup(const std::string& path, const std::string& backup, const std:
         syncDirectoryOf(backup);
         return true;
     }
-    return writeWholeFile(backup, readText);
+    return writeWholeFile(backup, readText) == WriteOutcome::NewInPlace;
 }
 
-ScoreFileLock::ScoreFileLock(const std::string& path, LockFile lockFile) {
-    const int create = lockFile == LockFile::MayCreate ? O_CREAT : 0;
-    fd = open((path + lockSuffix).c_str(), O_RDONLY | create | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+ScoreFileLock::ScoreFileLock(const std::string& path) : ownsFd(true) {
+    fd = open((path + lockSuffix).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, newFileMode);
     if (fd < 0) {
         fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
@@ -213,8 +270,28 @@ ScoreFileLock::ScoreFileLock(const std::string& path, LockFile lockFile) {
     }
 }
 
+ScoreFileLock::ScoreFileLock(int lockFd, std::chrono::milliseconds patience) {
+    constexpr std::chrono::milliseconds retryEvery{10};
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+            fd = lockFd;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(retryEvery);
+    }
+}
+
 ScoreFileLock::~ScoreFileLock() {
-    if (fd >= 0) {
+    if (fd < 0) {
+        return;
+    }
+    if (ownsFd) {
         close(fd);
+    } else {
+        flock(fd, LOCK_UN);
     }
 }
