@@ -59,6 +59,8 @@ install(DIRECTORY ${QUARVEX_DATA_DIR}/ DESTINATION ${QUARVEX_INSTALL_DATA_DIR}
         PATTERN ${fontLicenceName} EXCLUDE)
 
 # The links and the score table depend on the prefix given to `cmake
-# --install`, so they are laid at install time.
+# --install`, so they are laid at install time; the table and its lock by the
+# same script the package's postinst runs.
+set(QUARVEX_LAY_SCORE_FILES ${CMAKE_SOURCE_DIR}/packaging/layScoreFiles.pl)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/installLayout.cmake.in ${CMAKE_BINARY_DIR}/installLayout.cmake @ONLY)
 install(SCRIPT ${CMAKE_BINARY_DIR}/installLayout.cmake)
