@@ -1,6 +1,7 @@
 // Plays the part of a running game towards its score file, so tests can have
 // real processes save, race and be killed. Usage: score_driver <program dir>
-// then commands on standard input, one a line, each answered by one line:
+// [<shared table>] then commands on standard input, one a line, each
+// answered by one line:
 //   load          read the table from the file
 //   insert N      offer score N; answers its place
 //   save          save the table
@@ -11,16 +12,19 @@
 //   die-at CALL   from now on the process is killed as it makes system call
 //                 CALL (one of killPoints below; read and write: of any file
 //                 but standard input and output); answers "armed"
+//   fail-at CALL  from now on that call fails with EIO instead; "armed"
 //   groups        answers the real, effective and saved group ids
 //   peak          answers the most memory the process has held, in kB
-// Like the game, it gives up a setgid group as it starts: a copy made setgid
-// saves as the installed game does.
+// Like the game, a copy made setgid opens its shared table (the one named,
+// and the lock beside it) and gives up the group as it starts, then saves
+// as the installed game does.
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -69,11 +73,12 @@ const struct {
     {"openat", SYS_openat}, {"flock", SYS_flock},   {"read", SYS_read},         {"close", SYS_close},
     {"unlink", SYS_unlink}, {"link", SYS_link},     {"fchmod", SYS_fchmod},     {"write", SYS_write},
     {"fsync", SYS_fsync},   {"rename", SYS_rename}, {"pwrite64", SYS_pwrite64}, {"ftruncate", SYS_ftruncate},
+    {"pread64", SYS_pread64},
 };
 
 // A seccomp filter that ends the process, as a SIGKILL would, on entry to
-// the call: nothing of the call is done.
-bool dieAt(const std::string& name) {
+// the call (nothing of the call is done), or that fails the call.
+bool trapAt(const std::string& name, unsigned action) {
     long number = -1;
     for (const auto& point : killPoints) {
         number = name == point.name ? point.number : number;
@@ -90,7 +95,7 @@ bool dieAt(const std::string& name) {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, spared, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, action),
     };
     const sock_fprog program = {static_cast<unsigned short>(filter.size()), filter.data()};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
@@ -122,9 +127,12 @@ std::string peakKilobytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3) {
+        openSharedScoreFiles(argv[2], (std::string(argv[2]) + ".lock").c_str());
+    }
     startPlatform();
-    if (argc != 2) {
-        std::cerr << "usage: score_driver <program dir>" << std::endl;
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: score_driver <program dir> [<shared table>]" << std::endl;
         return 2;
     }
     setProgramDir(argv[1]);
@@ -151,7 +159,11 @@ int main(int argc, char** argv) {
         } else if (command == "die-at") {
             std::string call;
             std::cin >> call;
-            answer(dieAt(call) ? "armed" : "cannot die at " + call);
+            answer(trapAt(call, SECCOMP_RET_KILL_PROCESS) ? "armed" : "cannot die at " + call);
+        } else if (command == "fail-at") {
+            std::string call;
+            std::cin >> call;
+            answer(trapAt(call, SECCOMP_RET_ERRNO | EIO) ? "armed" : "cannot fail at " + call);
         } else if (command == "groups") {
             answer(groupIds());
         } else if (command == "peak") {

@@ -143,7 +143,7 @@ public:
     // Before the lock, before the read, before the temporary file is made,
     // written, synced, and renamed over the table.
     std::vector<std::string> killPoints() const override {
-        return {"openat", "flock", "read", "close", "unlink", "fchmod", "write", "fsync", "rename"};
+        return {"openat", "flock", "pread64", "close", "unlink", "fchmod", "write", "fsync", "rename"};
     }
     void checkFiles(const std::string&) const override {}
     bool paddingAllowed() const override { return false; }
@@ -165,8 +165,8 @@ private:
 };
 
 // The installed game's layout: the driver setgid to the game group, the
-// table and lock as the install makes them, in the group's directory, and
-// a link to the table beside the program.
+// table and lock as the install makes them, in the group's directory, which
+// the driver opens at start as the game opens the one its build names.
 class SetgidLayout : public Layout {
 public:
     SetgidLayout() : scratch("kill-setgid", true) {
@@ -176,7 +176,6 @@ public:
         std::filesystem::copy_file(QUARVEX_SCORE_DRIVER, program);
         std::ofstream(tablePath(), std::ios::binary) << defaultTable();
         std::ofstream(sharedDir() + "/" + lockName);
-        std::filesystem::create_symlink(tablePath(), programDir() + "/" + tableName);
         // The owner before the mode: a change of owner clears the setgid bit.
         check(chown(program.c_str(), 0, gameGroup) == 0 && chmod(program.c_str(), setgidProgramMode) == 0 &&
                   chmod(programDir().c_str(), 0755) == 0,
@@ -192,7 +191,11 @@ public:
     std::string tablePath() const override { return sharedDir() + "/" + tableName; }
     std::string programDir() const override { return scratch.path() + "/program"; }
     DriverLaunch launch() const override {
-        return {programDir() + "/score_driver", DriverLaunch::Player{playerUser, playerGroup}};
+        DriverLaunch launch;
+        launch.program = programDir() + "/score_driver";
+        launch.player = DriverLaunch::Player{playerUser, playerGroup};
+        launch.sharedTable = tablePath();
+        return launch;
     }
     void setTable(const std::string& text) const override {
         const int fd = open(tablePath().c_str(), O_WRONLY | O_TRUNC);
@@ -200,11 +203,10 @@ public:
             fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && close(fd) == 0,
             "cannot rewrite the table for the next round");
     }
-    // Before the lock, before the read, before the table is written over,
-    // between the write and the cut to length, and before the fsync.
-    std::vector<std::string> killPoints() const override {
-        return {"openat", "flock", "read", "close", "pwrite64", "ftruncate", "fsync"};
-    }
+    // Before the lock, before the reads, before the table is written over,
+    // between the write and the cut to length, and before the fsync: the
+    // files were opened at start.
+    std::vector<std::string> killPoints() const override { return {"flock", "pread64", "pwrite64", "ftruncate", "fsync"}; }
     void checkFiles(const std::string& where) const override {
         const std::string after = " after the kill" + where;
         expectGameGroups(tablePath(), sharedTableMode, after);
@@ -219,10 +221,11 @@ public:
         check(names == std::set<std::string>{tableName, lockName},
               "the shared directory holds more than the table and its lock" + after);
     }
-    // The copy really runs setgid, and holds the group back like the game.
+    // The copy really ran setgid (it opened the table only the group may
+    // write) and, like the game, gave the group up for good.
     void checkDriver(ScoreDriver& driver) const override {
         const std::string expected =
-            std::to_string(playerGroup) + " " + std::to_string(playerGroup) + " " + std::to_string(gameGroup);
+            std::to_string(playerGroup) + " " + std::to_string(playerGroup) + " " + std::to_string(playerGroup);
         const std::string groups = driver.ask("groups");
         check(groups == expected,
               "the setgid driver's groups (real effective saved) are " + groups + ", not " + expected);

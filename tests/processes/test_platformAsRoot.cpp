@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +19,13 @@
 #include "support/players.h"
 #include "support/scratchDir.h"
 
-// The installed game is setgid games: it must hold that group only while a
-// ScoreFileAccess lives, and its saves must leave the shared table the
-// game's. A test binary cannot be setgid, but a root-run child can put itself
-// in the same state with setresgid, become an ordinary user, and then meet
-// the kernel's real permission checks. Every test here needs root and skips
-// without it, which ctest reports.
+// The installed game is setgid games: it must open its shared table and the
+// lock at start, give the group up for good, and save only through those
+// files, leaving the shared table the game's. A test binary cannot be
+// setgid, but a root-run child can put itself in the same state with
+// setresgid, become an ordinary user, and then meet the kernel's real
+// permission checks. Every test here needs root and skips without it, which
+// ctest reports.
 
 namespace {
 
@@ -110,60 +112,61 @@ protected:
     const std::string programDir = scratch.path() + "/program";
 };
 
-TEST_F(PlatformAsRoot, GameGroupHeldOnlyWhileTheScoreFileIsOpen) {
+// As the install lays it out: root's and the game group's, the table for
+// every player to read, the lock for none.
+void installSharedFiles(const std::string& table, const std::string& text) {
+    writeFile(table, text);
+    giveToGameGroup(table, 0664);
+    writeFile(table + ".lock", "");
+    giveToGameGroup(table + ".lock", 0660);
+}
+
+TEST_F(PlatformAsRoot, TheGameGroupIsGivenUpForGoodOnceTheSharedFilesAreOpen) {
+    const std::string table = sharedDir + "/quarvex.scores";
+    installSharedFiles(table, tableOfAces());
     const std::string dir = sharedDir;
-    const std::string failure = runInChild([&dir]() -> std::string {
+    const std::string failure = runInChild([&dir, &table]() -> std::string {
         std::string failed = becomeTheSetgidPlayer();
         if (!failed.empty()) {
             return failed;
         }
-        const GroupIds setgid{playerGroup, gameGroup, gameGroup};
-        const GroupIds dropped{playerGroup, playerGroup, gameGroup};
-        failed = expectState("as started", setgid, true, dir);
+        const GroupIds player{playerGroup, playerGroup, playerGroup};
+        failed = expectState("as started", {playerGroup, gameGroup, gameGroup}, true, dir);
+        if (failed.empty()) {
+            openSharedScoreFiles(table.c_str(), (table + ".lock").c_str());
+            failed = expectState("after the opens", player, false, dir);
+        }
         if (failed.empty()) {
             startPlatform();
-            failed = expectState("after startPlatform", dropped, false, dir);
+            failed = expectState("after startPlatform", player, false, dir);
         }
-        for (int round = 0; round < 2 && failed.empty(); ++round) {
-            {
-                const ScoreFileAccess access;
-                failed = expectState("while ScoreFileAccess lives", setgid, true, dir);
-                if (failed.empty() && !access.sharedTable()) {
-                    failed = "a setgid game does not know its table is shared";
-                }
-                if (failed.empty()) {
-                    const ScoreFileAccess nested;
-                    failed = expectState("with a second ScoreFileAccess inside", setgid, true, dir);
-                }
-                if (failed.empty()) {
-                    failed = expectState("after the inner one ended", setgid, true, dir);
-                }
-            }
-            if (failed.empty()) {
-                failed = expectState("after ScoreFileAccess ended", dropped, false, dir);
-            }
+        const SharedScoreFiles* files = sharedScoreFiles();
+        if (failed.empty() && (files == nullptr || files->table < 0 || files->lock < 0)) {
+            failed = "the shared files were not kept open";
+        }
+        if (failed.empty() && (setegid(gameGroup) == 0 || setresgid(-1, gameGroup, -1) == 0)) {
+            failed = "the game group could be taken back";
         }
         return failed;
     });
     EXPECT_EQ(failure, "");
 }
 
-// The real load and save, through a link beside a program the player cannot
-// write, into a table only the game group can read or write.
-TEST_F(PlatformAsRoot, SharedTableLoadsAndSavesOnlyThroughTheGroup) {
+// The real load and save, through the files opened at start, of a table in
+// a directory only the game group can even enter.
+TEST_F(PlatformAsRoot, SharedTableLoadsAndSavesThroughTheFilesOpenedAtStart) {
     const std::string table = sharedDir + "/quarvex.scores";
-    writeFile(table, tableOfAces());
-    giveToGameGroup(table, 0660);
+    installSharedFiles(table, tableOfAces());
     const ino_t inode = inodeOf(table);
-    ASSERT_EQ(symlink(table.c_str(), (programDir + "/quarvex.scores").c_str()), 0);
 
     const std::string dir = sharedDir;
     const std::string program = programDir;
-    const std::string failure = runInChild([&dir, &program]() -> std::string {
+    const std::string failure = runInChild([&dir, &program, &table]() -> std::string {
         std::string failed = becomeTheSetgidPlayer();
         if (!failed.empty()) {
             return failed;
         }
+        openSharedScoreFiles(table.c_str(), (table + ".lock").c_str());
         startPlatform();
         setProgramDir(program);
         loadHighScores();
@@ -175,14 +178,14 @@ TEST_F(PlatformAsRoot, SharedTableLoadsAndSavesOnlyThroughTheGroup) {
             return "950 did not take the first place";
         }
         saveHighScores();
-        return expectState("after the save", {playerGroup, playerGroup, gameGroup}, false, dir);
+        return expectState("after the save", {playerGroup, playerGroup, playerGroup}, false, dir);
     });
     ASSERT_EQ(failure, "");
     const std::string saved = readFile(table);
     EXPECT_EQ(saved.substr(0, saved.find('\n')), "ace1 950") << saved;
-    EXPECT_EQ(ownerAndMode(table), "0:" + std::to_string(gameGroup) + " 0660");
+    EXPECT_EQ(ownerAndMode(table), "0:" + std::to_string(gameGroup) + " 0664");
     EXPECT_EQ(inodeOf(table), inode) << "the table was replaced, not rewritten";
-    EXPECT_EQ(namesIn(sharedDir), std::vector<std::string>{"quarvex.scores"});
+    EXPECT_EQ(namesIn(sharedDir), (std::vector<std::string>{"quarvex.scores", "quarvex.scores.lock"}));
 }
 
 // The shared directory as the install lays it out, the table root:games
@@ -198,7 +201,6 @@ protected:
             return;
         }
         giveToGameGroup(sharedDir, 02775);
-        ASSERT_EQ(symlink(table.c_str(), (programDir + "/quarvex.scores").c_str()), 0);
     }
 
     void installTable(const std::string& text) {
@@ -216,12 +218,15 @@ protected:
     const std::string tableOwnerAndMode = "0:" + std::to_string(gameGroup) + " 0664";
 };
 
-// What a setgid player's game does: load, offer `score`, save.
-std::string playAsSetgidPlayer(uid_t user, gid_t group, const std::string& programDir, int32_t score) {
+// What a setgid player's game does: open the shared files, load, offer
+// `score`, save.
+std::string playAsSetgidPlayer(uid_t user, gid_t group, const std::string& programDir, const std::string& table,
+                               int32_t score) {
     std::string failed = becomeSetgidPlayer(user, group, gameGroup);
     if (!failed.empty()) {
         return failed;
     }
+    openSharedScoreFiles(table.c_str(), (table + ".lock").c_str());
     startPlatform();
     setProgramDir(programDir);
     loadHighScores();
@@ -256,7 +261,7 @@ const std::vector<SetgidSave> setgidSaves = {
      withFirst("a 950", "empty 5\nempty 0\n" + sevenEmpty)},
     {"a table of 1 GiB is read as far as a table goes and cut to the new one", tableOfAces(), off_t(1) << 30, true,
      aceTableAfter950},
-    {"without a lock file the table itself is locked", tableOfAces(), 0, false, aceTableAfter950},
+    {"without a lock file nothing is saved", tableOfAces(), 0, false, tableOfAces()},
     {"without a table the save makes none", std::nullopt, 0, true, std::nullopt},
 };
 
@@ -280,7 +285,10 @@ TEST_F(SharedTableAsRoot, ASetgidSaveRewritesTheTableInPlaceAndMakesNoFile) {
         const ino_t inode = inodeOf(table);
 
         const std::string program = programDir;
-        EXPECT_EQ(runInChild([&program] { return playAsSetgidPlayer(playerUser, playerGroup, program, 950); }),
+        const std::string tablePath = table;
+        EXPECT_EQ(runInChild([&program, &tablePath] {
+                      return playAsSetgidPlayer(playerUser, playerGroup, program, tablePath, 950);
+                  }),
                   "");
 
         EXPECT_EQ(namesIn(sharedDir), namesBefore);
@@ -291,6 +299,87 @@ TEST_F(SharedTableAsRoot, ASetgidSaveRewritesTheTableInPlaceAndMakesNoFile) {
         }
         if (save.lockFile) {
             EXPECT_EQ(ownerAndMode(lock), "0:" + std::to_string(gameGroup) + " 0660");
+        }
+    }
+}
+
+// Anything at the table's or the lock's name but the file the install made,
+// as a player of the group-writable layouts of old could leave it: the game
+// still plays, says why, and saves nothing; a FIFO does not hold it up, and
+// a link leads it nowhere.
+struct OddFile {
+    const char* label;
+    bool atLock;
+    std::function<void(const std::string& path, const std::string& outside)> plant;
+};
+
+const std::vector<OddFile> oddFiles = {
+    {"a link to a file of the group's", false,
+     [](const std::string& path, const std::string& outside) { symlink(outside.c_str(), path.c_str()); }},
+    {"a FIFO", false, [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0664); }},
+    {"a directory", false, [](const std::string& path, const std::string&) { mkdir(path.c_str(), 0775); }},
+    {"a second name for a file of the group's", false,
+     [](const std::string& path, const std::string& outside) { link(outside.c_str(), path.c_str()); }},
+    {"the table open to every player", false, [](const std::string& path, const std::string&) {
+         writeFile(path, tableOfAces());
+         giveToGameGroup(path, 0666);
+     }},
+    {"a player's own table", false,
+     [](const std::string& path, const std::string&) {
+         writeFile(path, tableOfAces());
+         ASSERT_EQ(chown(path.c_str(), playerUser, gameGroup), 0);
+         ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+     }},
+    {"a link at the lock's name", true,
+     [](const std::string& path, const std::string& outside) { symlink(outside.c_str(), path.c_str()); }},
+    {"a FIFO at the lock's name", true, [](const std::string& path, const std::string&) { mkfifo(path.c_str(), 0660); }},
+    {"the lock open to every player", true, [](const std::string& path, const std::string&) {
+         writeFile(path, "");
+         giveToGameGroup(path, 0666);
+     }},
+};
+
+TEST_F(SharedTableAsRoot, AnOddFileAtASharedNameIsNeitherFollowedNorWaitedOnNorSavedTo) {
+    const std::string outside = scratch.path() + "/outside";
+    const std::string errors = scratch.path() + "/errors";
+    for (const OddFile& odd : oddFiles) {
+        SCOPED_TRACE(odd.label);
+        for (const std::string& name : {table, lock, outside}) {
+            std::filesystem::remove_all(name);
+        }
+        writeFile(outside, "outside 1\n");
+        giveToGameGroup(outside, 0664);
+        installTable(tableOfAces());
+        installLock();
+        const std::string planted = odd.atLock ? lock : table;
+        std::filesystem::remove(planted);
+        odd.plant(planted, outside);
+        const bool tableIsAFile = std::filesystem::is_regular_file(std::filesystem::symlink_status(table));
+        const std::string tableBefore = tableIsAFile ? readFile(table) : "";
+
+        const std::string program = programDir;
+        const std::string tablePath = table;
+        const std::string errorPath = errors;
+        const std::string failure = runInChild([&]() -> std::string {
+            const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (error < 0 || dup2(error, STDERR_FILENO) < 0) {
+                return "cannot catch the error stream";
+            }
+            // A hang ends the child, which the test then reports.
+            alarm(20);
+            std::string failed = playAsSetgidPlayer(playerUser, playerGroup, program, tablePath, 950);
+            if (failed.empty() && !(currentGroupIds() == GroupIds{playerGroup, playerGroup, playerGroup})) {
+                failed = "the group is still held: " + describe(currentGroupIds());
+            }
+            return failed;
+        });
+        EXPECT_EQ(failure, "");
+        EXPECT_NE(readFile(errors).find(planted), std::string::npos)
+            << "the game did not say why it does not use " << planted << ": " << readFile(errors);
+        EXPECT_EQ(readFile(outside), "outside 1\n");
+        EXPECT_EQ(ownerAndMode(outside), "0:" + std::to_string(gameGroup) + " 0664");
+        if (tableIsAFile) {
+            EXPECT_EQ(readFile(table), tableBefore);
         }
     }
 }
@@ -346,6 +435,7 @@ TEST_F(SharedTableAsRoot, TwoPlayersShareTheTableAndNeitherCanTouchIt) {
             if (!failed.empty()) {
                 return failed;
             }
+            openSharedScoreFiles(tablePath.c_str(), lockPath.c_str());
             startPlatform();
             setProgramDir(program);
             loadHighScores();

@@ -1,5 +1,6 @@
 #include "support/scoreDriver.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,10 +49,21 @@ ScoreDriver::ScoreDriver(const std::string& programDir, const DriverLaunch& laun
         for (const int fd : {input[0], input[1], output[0], output[1]}) {
             close(fd);
         }
+        if (!launch.errorFile.empty()) {
+            const int error = open(launch.errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (error < 0 || dup2(error, STDERR_FILENO) < 0) {
+                _exit(cannotStart);
+            }
+        }
+        if (launch.fileSizeLimit && setrlimit(RLIMIT_FSIZE, &*launch.fileSizeLimit) != 0) {
+            _exit(cannotStart);
+        }
         if (launch.player && !becomePlayer(*launch.player)) {
             _exit(cannotBecomePlayer);
         }
-        execl(launch.program.c_str(), launch.program.c_str(), programDir.c_str(), static_cast<char*>(nullptr));
+        const char* sharedTable = launch.sharedTable.empty() ? nullptr : launch.sharedTable.c_str();
+        execl(launch.program.c_str(), launch.program.c_str(), programDir.c_str(), sharedTable,
+              static_cast<char*>(nullptr));
         _exit(cannotStart);
     }
     close(input[0]);

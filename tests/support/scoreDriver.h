@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -16,6 +17,13 @@ struct DriverLaunch {
         gid_t group;
     };
     std::optional<Player> player;
+    // The shared table a setgid copy opens at start, as the installed game
+    // opens the one its build names; empty: none.
+    std::string sharedTable;
+    // RLIMIT_FSIZE as whoever starts the game may set it.
+    std::optional<rlimit> fileSizeLimit;
+    // Where its error stream goes; empty: the test's own.
+    std::string errorFile;
 };
 
 // A real process that stands in for a running copy of the game towards its
@@ -40,6 +48,8 @@ public:
     // `patience`) and returns every line it had written; `endSignal` is the
     // signal that ended it, or 0.
     std::vector<std::string> awaitEnd(std::chrono::milliseconds patience, int& endSignal);
+
+    pid_t processId() const { return pid; }
 
 private:
     enum class Read { More, TimedOut, Ended };

@@ -3,9 +3,10 @@
 #include "platform/platform.h"
 #include "support/players.h"
 
-// The installed game is setgid games: it must hold that group only while a
-// ScoreFileAccess lives (test_platformAsRoot tries that as a setgid player).
-// Run by anyone else, the platform changes nothing.
+// The installed game is setgid games: it opens its shared table at start and
+// gives the group up for good (test_platformAsRoot tries that as a setgid
+// player). Run by anyone else, the platform changes nothing, and the table
+// is the one beside the program.
 
 namespace {
 
@@ -14,13 +15,9 @@ TEST(Platform, WithoutSetgidNothingChanges) {
     ASSERT_EQ(before.real, before.effective);
     ASSERT_EQ(before.real, before.saved);
     startPlatform();
+    openSharedScoreFiles("/nonexistent/quarvex.scores", "/nonexistent/quarvex.scores.lock");
     EXPECT_EQ(currentGroupIds(), before) << describe(currentGroupIds());
-    {
-        const ScoreFileAccess access;
-        EXPECT_EQ(currentGroupIds(), before) << describe(currentGroupIds());
-        EXPECT_FALSE(access.sharedTable()) << "a table of the player's own is no shared one";
-    }
-    EXPECT_EQ(currentGroupIds(), before) << describe(currentGroupIds());
+    EXPECT_EQ(sharedScoreFiles(), nullptr) << "a table of the player's own is no shared one";
 }
 
 }  // namespace
