@@ -101,20 +101,54 @@ scores=$(printf 'ace %d\n' 900 800 700 600 500 400 300 200 100 0)
 printf '%s\n' "$scores" >"$TABLE"
 chown nobody:nogroup "$TABLE"
 chmod 0600 "$TABLE"
-# Anyone in games can write the directory, and a link planted there must
-# not hand the file it points at to that group.
+# In an older layout anyone in games could write the directory, and a link
+# planted there must not hand the file it points at to that group.
+chmod 0775 "$SHARED_DIR"
 secret=$(mktemp /root/quarvex-secret.XXXXXX)
 echo secret >"$secret"
 rm "$LOCK"
 ln -s "$secret" "$LOCK"
 apt_get install-1.0.1 install "$SECOND"
 e2e_check "apt upgraded quarvex to 1.0.1 ($(package_state))" test "$(package_state)" = "ii 1.0.1"
-e2e_check "the upgrade kept the table" cmp -s "$TABLE" <(printf '%s\n' "$scores")
-e2e_check "and gave it back to root:games 0664 ($(mode_owner "$TABLE"))" test "$(mode_owner "$TABLE")" = "664 root games"
-e2e_check "it left the link in place of the lock file alone" test "$(readlink "$LOCK")" = "$secret"
-e2e_check "and the file it points at is still root:root 0600 ($(mode_owner "$secret"))" \
+check_table_files "upgraded" "$scores"
+e2e_check "the upgrade gave back a regular lock file, empty" test -f "$LOCK" -a ! -L "$LOCK" -a ! -s "$LOCK"
+aside=("$LOCK".moved-aside.*)
+e2e_check "it moved the link aside, unfollowed (${aside[*]})" test "${#aside[@]}" = 1 -a "$(readlink "${aside[0]}")" = "$secret"
+e2e_check "the file it points at is still root:root 0600 ($(mode_owner "$secret"))" \
     test "$(mode_owner "$secret")" = "600 root root"
-e2e_check "postinst said so" grep -q "quarvex.scores.lock is no regular file of its own, left as it is" "$WORK/apt-install-1.0.1.log"
+e2e_check "and still holds what it did" test "$(cat "$secret")" = secret
+e2e_check "postinst said so" \
+    grep -q "quarvex.scores.lock was a symbolic link, not a file of its own: moved aside" "$WORK/apt-install-1.0.1.log"
+
+# A named pipe would make the game's open of the table hang, and postinst's
+# too if it waited on one; a directory is no file to give the game either.
+# Each is moved aside by the configure of a reinstall, and a new file made.
+chmod 0775 "$SHARED_DIR"
+rm "$TABLE" "$LOCK"
+mkfifo -m 0666 "$TABLE"
+mkdir "$LOCK"
+echo "a player's" >"$LOCK/inside"
+timeout 120 dpkg -i "$SECOND" >"$WORK/dpkg-reinstall.log" 2>&1 ||
+    { tail -n 20 "$WORK/dpkg-reinstall.log" >&2; e2e_fail "the reinstall over a named pipe and a directory failed or hung"; }
+e2e_check "reinstalled, quarvex is 1.0.1 ($(package_state))" test "$(package_state)" = "ii 1.0.1"
+check_table_files "reinstalled over a named pipe and a directory" "$(ten_lines "empty 0")"
+e2e_check "the lock file is a new one, empty" test -f "$LOCK" -a ! -s "$LOCK"
+aside=("$TABLE".moved-aside.*)
+e2e_check "the pipe was moved aside (${aside[*]})" test "${#aside[@]}" = 1 -a -p "${aside[0]}"
+# Beside the link moved aside by the upgrade.
+moved_directory() {
+    local aside
+    for aside in "$LOCK".moved-aside.*; do
+        [[ -d $aside && ! -L $aside && $(cat "$aside/inside") == "a player's" ]] && return 0
+    done
+    return 1
+}
+e2e_check "the directory was moved aside, whole" moved_directory
+for what in "quarvex.scores was a named pipe" "quarvex.scores.lock was a directory"; do
+    e2e_check "postinst said $what" grep -q "$what, not a file of its own: moved aside" "$WORK/dpkg-reinstall.log"
+done
+# As the game saves, in place.
+printf '%s\n' "$scores" >"$TABLE"
 
 # --- remove keeps the table, purge takes everything -------------------------------------
 apt_get remove remove quarvex
@@ -123,11 +157,25 @@ e2e_check "the program is gone" test ! -e "$PROGRAM" -a ! -L /usr/games/quarvex
 e2e_check "the table outlives the remove" cmp -s "$TABLE" <(printf '%s\n' "$scores")
 # A backup an earlier game made of a table read in part.
 printf 'ace 1\n' >"$TABLE.bak"
+# Odd things at the names the purge removes: a link to a directory of
+# root's, a named pipe, a directory, and a new file postinst was making when
+# it was stopped. The purge follows none of them and is stopped by none.
+secret_dir=$(mktemp -d /root/quarvex-secret.XXXXXX)
+echo secret >"$secret_dir/file"
+chmod 0775 "$SHARED_DIR"
+rm "$TABLE" "$LOCK"
+ln -s "$secret_dir" "$TABLE"
+mkfifo -m 0666 "$LOCK"
+mkdir "$TABLE.tmp"
+echo "a player's" >"$TABLE.tmp/inside"
+ln -s "$secret_dir/file" "$TABLE.tmp/link"
+printf 'empty 0\n' >"$SHARED_DIR/.new.AbC123"
 apt_get purge purge quarvex
 e2e_check "purged, dpkg knows no quarvex ($(package_state))" test "$(package_state)" = unknown
-e2e_check "the purge took the table, its lock and backup, and $GAMES_DIR" test ! -e "$GAMES_DIR"
-e2e_check "and the file the link pointed at is still there" test "$(cat "$secret")" = secret
-rm "$secret"
+e2e_check "the purge took the table, its lock, backup and everything moved aside, and $GAMES_DIR" test ! -e "$GAMES_DIR"
+e2e_check "the files the links pointed at are still there, as they were" \
+    test "$(cat "$secret") $(cat "$secret_dir/file") $(mode_owner "$secret")" = "secret secret 600 root root"
+rm -r "$secret" "$secret_dir"
 
 # --- the system as it was -----------------------------------------------------------
 apt_get put-back install "${taken_away[@]}"
