@@ -9,6 +9,7 @@
 #include "assets/screenDrawing.h"
 #include "game/events.h"
 #include "game/pacing.h"
+#include "game/playfield.h"
 #include "game/sound.h"
 #include "game/world.h"
 #include "objects/Ship.h"
@@ -16,12 +17,15 @@
 
 namespace {
 
+// Play erases the HUD only by restoring the background over its bands
+// (restoreHudBands): the text and icons must stay within them, or what lay
+// outside would stay on screen from frame to frame.
 constexpr Sint16 healthTextX = 0;
 constexpr Sint16 scoreTextX = 490;
 constexpr Sint16 hudTextY = 0;
 constexpr Sint16 shotIconX = 610;
 constexpr Sint16 hyperIconX = 580;
-constexpr Sint16 iconY = 450;
+constexpr Sint16 iconY = bottomBandY;
 
 constexpr Sint16 gameOverX = 205;
 constexpr Sint16 gameOverY = 200;

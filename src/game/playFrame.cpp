@@ -57,11 +57,6 @@ bool pollPlayEvents() {
 
 // Erasing: the screen is never cleared in play.
 
-namespace {
-constexpr int hudBandHeight = 30;
-constexpr int bottomBandY = playfieldHeight - hudBandHeight;
-}  // namespace
-
 void restoreHudBands() {
     for (const int bandY : {0, bottomBandY}) {
         SDL_Rect band{0, static_cast<Sint16>(bandY), playfieldWidth, hudBandHeight};

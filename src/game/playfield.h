@@ -8,6 +8,11 @@ inline constexpr int playfieldWidth = 640;
 inline constexpr int playfieldHeight = 480;
 inline constexpr int screenDepth = 32;
 
+// The HUD lives in a band this high along the top and the bottom of the
+// picture; its icons are squares as tall as the band.
+inline constexpr int hudBandHeight = 30;
+inline constexpr int bottomBandY = playfieldHeight - hudBandHeight;
+
 // Angles are whole degrees, counter-clockwise, 0 pointing right.
 inline constexpr double degreesToRadians = 0.017453292519943295;
 inline constexpr int fullTurn = 360;

@@ -52,10 +52,14 @@
 #include <thread>
 #include <vector>
 
+// By its path from here: the installed game's test builds this program alone
+// from the source tree, with no include directory of the game's.
+#include "../../src/game/playfield.h"
+
 namespace {
 
-constexpr int gameWidth = 640;
-constexpr int gameHeight = 480;
+constexpr int gameWidth = playfieldWidth;
+constexpr int gameHeight = playfieldHeight;
 
 struct Image {
     int width = 0;
