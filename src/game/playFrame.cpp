@@ -19,10 +19,6 @@
 
 Sint32 frameDeadline = 0;
 
-namespace {
-constexpr Uint32 framePeriodMs = 30;
-}  // namespace
-
 void playFrame() {
     frameDeadline = static_cast<Sint32>(SDL_GetTicks() + framePeriodMs);
     const bool jumped = pollPlayEvents();

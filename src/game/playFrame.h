@@ -5,6 +5,8 @@
 // them; playFrame.cpp reads from top to bottom as a frame does.
 
 extern Sint32 frameDeadline;
+// Each frame's deadline is this long after its start.
+inline constexpr Uint32 framePeriodMs = 30;
 
 // Input, every pass, the HUD, the flip and the wait for the deadline.
 void playFrame();

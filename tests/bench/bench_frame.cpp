@@ -1,7 +1,7 @@
 // How long one play frame takes with the field as full as the rules allow:
 // every alien-bullet and player-bullet slot taken, the biggest wave, all three
 // bonuses. Runs the real frame code on the game's own data without sleeping
-// and prints the figures; the frame has 30 ms. Then what a flip alone costs
+// and prints the figures against framePeriodMs. Then what a flip alone costs
 // the process, in the window and in full screen, and one line of the CPU
 // figures for the SDL 1.2 in use (classic, or sdl12-compat on SDL2), with the
 // game's own SDL settings.
@@ -17,6 +17,7 @@
 #include "assets/resources.h"
 #include "game/levelTable.h"
 #include "game/mainLoop.h"
+#include "game/playFrame.h"
 #include "game/playfield.h"
 #include "game/videoMode.h"
 #include "game/world.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int warmUpFrames = 100;
 constexpr int measuredFrames = 3000;
 constexpr int biggestWave = 12;
-constexpr double framePeriodMs = 30.0;
 constexpr int measuredFlips = 1000;
 // sdl12-compat reports 1.2.50 and later; classic SDL 1.2 ended at 1.2.15.
 constexpr int firstCompatPatch = 50;
@@ -148,9 +148,9 @@ int main() {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("frame with %d alien bullets, %d player bullets, %d aliens, 3 bonuses (%d frames):\n",
                 alienBulletSlots, playerBulletSlots, biggestWave, measuredFrames);
-    std::printf("  mean %.3f ms, median %.3f ms, 99th percentile %.3f ms, max %.3f ms (budget %.0f ms)\n",
+    std::printf("  mean %.3f ms, median %.3f ms, 99th percentile %.3f ms, max %.3f ms (budget %u ms)\n",
                 total / frameMs.size(), percentile(frameMs, 0.5), percentile(frameMs, 0.99),
-                *std::max_element(frameMs.begin(), frameMs.end()), framePeriodMs);
+                *std::max_element(frameMs.begin(), frameMs.end()), static_cast<unsigned>(framePeriodMs));
     std::printf("  peak resident memory %.1f MiB\n", usage.ru_maxrss / 1024.0);
     std::printf("%s: CPU per play frame %.3f ms, per flip %.3f ms in the window, %.3f ms in full screen\n",
                 sdlInUse().c_str(), frameCpuMs / measuredFrames, windowFlipMs, fullScreenFlipMs);

@@ -599,7 +599,8 @@ e2e_recorded_frame() { # recorded.ppm out.ppm
 # --- pausing and stepping play ------------------------------------------------
 # P stops play after the frame under way and nothing on screen says so, so a
 # pause is seen as a screen that holds still. Running play moves something on
-# every frame (the aliens chase the ship), a frame every 30 ms.
+# every frame (the aliens chase the ship), a frame every 30 ms (the game's
+# framePeriodMs, src/game/playFrame.h).
 E2E_STILL_SECONDS=0.3
 E2E_STILL=""
 

@@ -22,6 +22,7 @@
 
 #include "assets/resources.h"
 #include "game/levelTable.h"
+#include "game/playFrame.h"
 #include "game/world.h"
 #include "objects/Ship.h"
 #include "support/replay.h"
@@ -30,11 +31,11 @@
 
 namespace {
 // The game opens the mixer at 22050 Hz, 16-bit big-endian stereo, in
-// buffers of 2048 frames, and plays a frame every 30 ms.
+// buffers of 2048 frames, and plays a frame every framePeriodMs.
 constexpr int mixRate = 22050;
 constexpr int bufferFrames = 2048;
 constexpr size_t bufferBytes = bufferFrames * 4;
-constexpr double framePeriodSeconds = 0.030;
+constexpr double framePeriodSeconds = framePeriodMs / 1000.0;
 // A short pause after each buffer keeps the recording faster than real time
 // yet lets the frames keep step with it.
 constexpr const char* diskDelayMs = "5";
