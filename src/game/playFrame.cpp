@@ -21,8 +21,9 @@ Sint32 frameDeadline = 0;
 
 void playFrame() {
     frameDeadline = static_cast<Sint32>(SDL_GetTicks() + framePeriodMs);
-    const bool jumped = pollPlayEvents();
-    if (!jumped) {
+    pollPlayEvents();
+    // The jump's frame neither turns nor thrusts the ship.
+    if (!hyperspaceJumped) {
         steerShip();
     }
     restoreHudBands();
