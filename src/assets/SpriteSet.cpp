@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* spritesDir = "sprites/";
 constexpr int numberLines = 3;  // count, width, height
 
 // One line up to the line feed; a carriage return before it stays in the line.

@@ -3,9 +3,14 @@
 
 #include "game/playfield.h"
 
+// Each kind's set lies in its own directory under spritesDir in the data.
+inline constexpr const char* spritesDir = "sprites/";
+
 // The nine sprite kinds in their loading order: each one's directory under
-// data/sprites/ and the fewest frames its set must hold. The loader refuses
-// a shorter set; the data generator draws what the info files list.
+// spritesDir and the fewest frames its set must hold. The loader refuses
+// a shorter set; the data generator draws what the info files list. The
+// build reads the names from this table (tools/CMakeLists.txt), from each
+// line that starts with an entry.
 struct SpriteKind {
     const char* name;
     int framesNeeded;

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/dataFileNames.h"
+#include "assets/spriteKinds.h"
+#include "game/playfield.h"
+
 namespace {
 constexpr int zoom = 2;
 constexpr int margin = 16;
@@ -20,10 +24,10 @@ constexpr int labelHeight = 22;
 constexpr int pageWidth = 1400;
 constexpr double screenScale = 0.5;
 constexpr double grey = 0.5;
-const char* const kinds[] = {"ship",        "thrustship",  "bullet",     "alien",     "dumbalien",
-                             "alienbullet", "healthbonus", "shootbonus", "hyperbonus"};
+// The HUD's icons fill its band's height.
+constexpr int iconSize = hudBandHeight;
 
-struct SpriteKind {
+struct LoadedKind {
     std::string name;
     int width = 0, height = 0;
     std::vector<cairo_surface_t*> frames;
@@ -58,10 +62,10 @@ cairo_surface_t* keyedCopy(cairo_surface_t* frame) {
     return copy;
 }
 
-SpriteKind loadKind(const std::string& dataDir, const std::string& name) {
-    SpriteKind kind;
+LoadedKind loadKind(const std::string& dataDir, const std::string& name) {
+    LoadedKind kind;
     kind.name = name;
-    const std::string dir = dataDir + "/sprites/" + name + "/";
+    const std::string dir = dataDir + "/" + spritesDir + name + "/";
     std::ifstream info(dir + "info");
     std::string line;
     std::getline(info, line);
@@ -78,11 +82,11 @@ SpriteKind loadKind(const std::string& dataDir, const std::string& name) {
     return kind;
 }
 
-int columnsFor(const SpriteKind& kind) {
+int columnsFor(const LoadedKind& kind) {
     return std::max(1, (pageWidth - 2 * margin) / (kind.width * zoom + gap));
 }
 
-int blockHeight(const SpriteKind& kind) {
+int blockHeight(const LoadedKind& kind) {
     const int columns = columnsFor(kind);
     const int rows = (static_cast<int>(kind.frames.size()) + columns - 1) / columns;
     return labelHeight + rows * (kind.height * zoom + gap) + gap;
@@ -119,15 +123,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dataDir = argv[1];
-    std::vector<SpriteKind> sets;
-    for (const char* name : kinds) sets.push_back(loadKind(dataDir, name));
-    cairo_surface_t* icons[] = {loadPng(dataDir + "/h.png"), loadPng(dataDir + "/s.png")};
-    cairo_surface_t* screens[] = {loadPng(dataDir + "/starscape.png"), loadPng(dataDir + "/mainmenu.png")};
+    std::vector<LoadedKind> sets;
+    for (const SpriteKind& kind : spriteKinds) sets.push_back(loadKind(dataDir, kind.name));
+    cairo_surface_t* icons[] = {loadPng(dataDir + "/" + hyperIconFile), loadPng(dataDir + "/" + shotIconFile)};
+    cairo_surface_t* screens[] = {loadPng(dataDir + "/" + backgroundFile), loadPng(dataDir + "/" + menuImageFile)};
 
     int height = margin;
-    for (const SpriteKind& kind : sets) height += blockHeight(kind);
-    const int iconBlock = labelHeight + 30 * 3 + gap;
-    const int screenBlock = labelHeight + static_cast<int>(480 * screenScale) + gap;
+    for (const LoadedKind& kind : sets) height += blockHeight(kind);
+    const int iconBlock = labelHeight + iconSize * 3 + gap;
+    const int screenBlock = labelHeight + static_cast<int>(playfieldHeight * screenScale) + gap;
     height += iconBlock + screenBlock + margin;
 
     cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pageWidth, height);
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
     cairo_paint(cr);
 
     double y = margin;
-    for (const SpriteKind& kind : sets) {
+    for (const LoadedKind& kind : sets) {
         label(cr, margin, y,
               kind.name + "  (" + std::to_string(kind.frames.size()) + " frames, " + std::to_string(kind.width) +
                   "x" + std::to_string(kind.height) + ", shown x2)");
@@ -149,14 +153,15 @@ int main(int argc, char** argv) {
         y += blockHeight(kind);
     }
 
-    label(cr, margin, y, "HUD icons h.png and s.png (x3)");
-    for (int i = 0; i < 2; ++i) drawCell(cr, icons[i], margin + i * (30 * 3 + gap), y + labelHeight, 30, 30, 3);
+    label(cr, margin, y, std::string("HUD icons ") + hyperIconFile + " and " + shotIconFile + " (x3)");
+    for (int i = 0; i < 2; ++i)
+        drawCell(cr, icons[i], margin + i * (iconSize * 3 + gap), y + labelHeight, iconSize, iconSize, 3);
     y += iconBlock;
 
-    label(cr, margin, y, "starscape.png and mainmenu.png (x0.5)");
+    label(cr, margin, y, std::string(backgroundFile) + " and " + menuImageFile + " (x0.5)");
     for (int i = 0; i < 2; ++i) {
         cairo_save(cr);
-        cairo_translate(cr, margin + i * (640 * screenScale + gap), y + labelHeight);
+        cairo_translate(cr, margin + i * (playfieldWidth * screenScale + gap), y + labelHeight);
         cairo_scale(cr, screenScale, screenScale);
         cairo_set_source_surface(cr, screens[i], 0, 0);
         cairo_paint(cr);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/dataFileNames.h"
 #include "mastering.h"
 
 namespace {
@@ -180,13 +181,13 @@ Effect finish(const char* name, Samples samples, double fadeIn) {
 
 std::vector<Effect> makeEffects() {
     std::vector<Effect> effects;
-    effects.push_back(finish("extrahealth", extraHealth(), 0.002));
-    effects.push_back(finish("supershoot", superShoot(), 0.003));
-    effects.push_back(finish("hyperspace", hyperspacePickUp(), 0.003));
-    effects.push_back(finish("excellentwork", excellentWork(), 0.003));
-    effects.push_back(finish("gameover", gameOver(), 0.003));
-    effects.push_back(finish("hypersound", hyperJump(), 0.003));
-    effects.push_back(finish("shot", shot(), 0.001));
-    effects.push_back(finish("tock", tock(), 0.0005));
+    effects.push_back(finish(extraHealthSoundFile, extraHealth(), 0.002));
+    effects.push_back(finish(superShootSoundFile, superShoot(), 0.003));
+    effects.push_back(finish(hyperspaceSoundFile, hyperspacePickUp(), 0.003));
+    effects.push_back(finish(excellentWorkSoundFile, excellentWork(), 0.003));
+    effects.push_back(finish(gameOverSoundFile, gameOver(), 0.003));
+    effects.push_back(finish(hyperSoundFile, hyperJump(), 0.003));
+    effects.push_back(finish(shotSoundFile, shot(), 0.001));
+    effects.push_back(finish(tockSoundFile, tock(), 0.0005));
     return effects;
 }

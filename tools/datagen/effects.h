@@ -5,7 +5,7 @@
 #include "synth.h"
 
 struct Effect {
-    std::string name;  // file name without ".wav"
+    std::string name;  // its file's name under soundsDir
     Samples samples;   // mono, at sampleRate, mastered for the mix
 };
 

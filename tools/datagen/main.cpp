@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "assets/dataFileNames.h"
 #include "desktopIcons.h"
 #include "outputs.h"
 
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         writeDesktopIcons(argv[4]);
         writeWebAppIcons(std::string(argv[4]) + "/web");
     }
-    std::filesystem::create_directories(outDir + "/sounds");
+    std::filesystem::create_directories(outDir + "/" + soundsDir);
     writeScreensAndIcons(outDir, fontPath);
     writeSpriteSets(infoRoot, outDir);
     writeSounds(outDir);

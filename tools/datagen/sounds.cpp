@@ -1,3 +1,4 @@
+#include "assets/dataFileNames.h"
 #include "audioFiles.h"
 #include "effects.h"
 #include "mastering.h"
@@ -11,12 +12,12 @@ constexpr int menuMusicSerial = 0x514D5531;
 }  // namespace
 
 void writeSounds(const std::string& outDir) {
-    for (const Effect& effect : makeEffects())
-        writeWav(outDir + "/sounds/" + effect.name + ".wav", effect.samples);
+    const std::string soundDir = outDir + "/" + soundsDir;
+    for (const Effect& effect : makeEffects()) writeWav(soundDir + effect.name, effect.samples);
     StereoLoop game = renderLoop(makeGameSong());
     StereoLoop menu = renderLoop(makeMenuSong());
     masterMusic(game);
     masterMusic(menu);
-    writeOggVorbis(outDir + "/sounds/gamemusic.ogg", game, gameMusicSerial);
-    writeOggVorbis(outDir + "/sounds/menumusic.ogg", menu, menuMusicSerial);
+    writeOggVorbis(soundDir + gameMusicFile, game, gameMusicSerial);
+    writeOggVorbis(soundDir + menuMusicFile, menu, menuMusicSerial);
 }
