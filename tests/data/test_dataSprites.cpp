@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "assets/spriteKinds.h"
+#include "support/scratchDir.h"
 
 namespace {
 const std::string sourceDataDir = std::string(QUARVEX_SOURCE_DIR) + "/data";
@@ -65,13 +65,6 @@ std::vector<std::string> readLines(const std::string& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 struct KindRule {
@@ -202,9 +195,9 @@ class SpriteKindTest : public ::testing::TestWithParam<KindRule> {};
 
 TEST_P(SpriteKindTest, InfoFileIsCopiedUnchangedFromTheRepository) {
     const std::string relative = std::string("/sprites/") + GetParam().name + "/info";
-    const std::string source = readWhole(sourceDataDir + relative);
+    const std::string source = readFile(sourceDataDir + relative);
     ASSERT_FALSE(source.empty());
-    EXPECT_EQ(readWhole(builtDataDir + relative), source);
+    EXPECT_EQ(readFile(builtDataDir + relative), source);
 }
 
 TEST_P(SpriteKindTest, InfoFileAgreesWithItsImages) {

@@ -12,24 +12,22 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets/dataFiles.h"
 #include "assets/spriteKinds.h"
+#include "support/scratchDir.h"
 
 extern char** environ;
 
@@ -97,25 +95,6 @@ struct Case {
     Expectation expected;
     std::string name() const { return "data/" + file + " " + describe(breakage); }
 };
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-// A directory of this run's own under the build's scratch: two runs of the
-// same tree at once must not lay their copies over each other's.
-fs::path newScratchDir(const std::string& name) {
-    const fs::path parent = fs::path(QUARVEX_BUILD_DIR) / "scratch";
-    fs::create_directories(parent);
-    std::string dir = (parent / name).string() + "-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("cannot make " + dir + ": " + std::strerror(errno));
-    return dir;
-}
 
 std::vector<std::string> linesOf(const std::string& bytes) {
     // As std::getline splits: a last line without a line feed still counts.
@@ -268,7 +247,7 @@ Outcome runGame(const fs::path& gameDir, int quitSignal = SIGTERM) {
             outcome.kind = Outcome::TimedOut;
             break;
         }
-        if (!askedToQuit && readBytes(out).find(sdlUpLine) != std::string::npos) {
+        if (!askedToQuit && readFile(out).find(sdlUpLine) != std::string::npos) {
             kill(pid, quitSignal);
             askedToQuit = true;
             outcome.quitSignalSent = quitSignal;
@@ -280,7 +259,7 @@ Outcome runGame(const fs::path& gameDir, int quitSignal = SIGTERM) {
         outcome.kind = WIFSIGNALED(status) ? Outcome::Signalled : Outcome::Exited;
         outcome.code = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
     }
-    outcome.err = readBytes(err);
+    outcome.err = readFile(err);
     return outcome;
 }
 
@@ -292,7 +271,7 @@ std::string defaultTable(int from) {
 
 class BrokenData {
 public:
-    BrokenData() : scratch(newScratchDir("brokenData")), pristine(scratch / "pristine") {
+    BrokenData() : scratch(makeScratchDir("brokenData")), pristine(scratch / "pristine") {
         // The game finds its data directory beside itself.
         const fs::path game(QUARVEX_GAME);
         fs::create_directories(pristine);
@@ -315,10 +294,10 @@ public:
         const fs::path target = game / "data" / c.file;
         fs::remove(target);
         if (c.breakage != Breakage::Missing) {
-            writeBytes(target, brokenBytes(readBytes(pristine / "data" / c.file), c.breakage, c.file));
+            writeFile(target, brokenBytes(readFile(pristine / "data" / c.file), c.breakage, c.file));
         }
         if (c.expected.starts) {
-            writeBytes(game / scoreFileName, scoresBefore);
+            writeFile(game / scoreFileName, scoresBefore);
         }
         return game;
     }
@@ -341,7 +320,7 @@ private:
         for (const auto& entry : framesOfKind) {
             const std::string& kind = entry.first;
             const std::string infoFile = "sprites/" + kind + "/info";
-            const std::string original = readBytes(pristine / "data" / infoFile);
+            const std::string original = readFile(pristine / "data" / infoFile);
             const std::vector<std::string> lines = linesOf(original);
             const std::set<std::string> frames(lines.begin() + 3, lines.end());
             const fs::path pristineKindDir = pristine / "data/sprites" / kind;
@@ -398,9 +377,9 @@ std::string faults(const Case& c, const Outcome& outcome, const fs::path& game) 
     const std::string expectedScores = e.starts             ? scoresBefore + defaultTable(2)
                                        : e.beforeScoreTable ? ""
                                                             : defaultTable(0);
-    if (expectedScores.empty() ? fs::exists(scores) : readBytes(scores) != expectedScores) {
+    if (expectedScores.empty() ? fs::exists(scores) : readFile(scores) != expectedScores) {
         found << (expectedScores.empty() ? "a score file was written"
-                                         : "score file [" + readBytes(scores) + "] not as saved at exit")
+                                         : "score file [" + readFile(scores) + "] not as saved at exit")
               << "; ";
     }
     return found.str();
@@ -463,9 +442,8 @@ TEST(BrokenData, EachFileBrokenEachWayStartsCleanlyOrEndsWithItsOneLine) {
         allPassed = allPassed && row.faults.empty();
     }
     std::printf("%zu cases, %d at a time\n", rows.size(), parallelRuns);
-    if (allPassed) {
-        fs::remove_all(data.scratchDir());
-    } else {
+    if (!allPassed) {
+        keepScratchDir(data.scratchDir());
         std::printf("failed cases kept under %s\n", data.scratchDir().c_str());
     }
 }
@@ -473,17 +451,17 @@ TEST(BrokenData, EachFileBrokenEachWayStartsCleanlyOrEndsWithItsOneLine) {
 // Whatever asks the game to end (Ctrl-C, a kill, the terminal closing), it
 // ends through its normal exit and saves its table.
 TEST(Signals, EachWayOfEndingTheGameSavesTheTable) {
-    const fs::path scratch = newScratchDir("signals");
+    const fs::path scratch = makeScratchDir("signals");
     const fs::path game(QUARVEX_GAME);
     fs::copy_file(game, scratch / "quarvex");
     fs::create_directory_symlink(game.parent_path() / "data", scratch / "data");
     for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(quitSignal));
-        writeBytes(scratch / scoreFileName, scoresBefore);
+        writeFile(scratch / scoreFileName, scoresBefore);
         const Outcome outcome = runGame(scratch, quitSignal);
         EXPECT_EQ(outcome.describe(), "exit 0");
         EXPECT_EQ(outcome.err, "");
-        EXPECT_EQ(readBytes(scratch / scoreFileName), scoresBefore + defaultTable(2));
+        EXPECT_EQ(readFile(scratch / scoreFileName), scoresBefore + defaultTable(2));
     }
     fs::remove_all(scratch);
 }

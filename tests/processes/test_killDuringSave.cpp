@@ -32,6 +32,7 @@
 
 #include "support/players.h"
 #include "support/scoreDriver.h"
+#include "support/scratchDir.h"
 
 namespace {
 
@@ -75,15 +76,7 @@ std::string fileTextOf(const std::string& announced) {
     return text + "\n";
 }
 
-std::string contentOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "<no file>";
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string contentOf(const std::string& path) { return readFileIfAny(path).value_or("<no file>"); }
 
 // Thrown to main, so that the scratch directory goes on the way out.
 [[noreturn]] void failWith(const std::string& what) { throw std::runtime_error(what); }

@@ -1,5 +1,6 @@
 #include "support/scratchDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,11 @@ std::string makeScratchDir(const std::string& name) {
     return makeScratchDirIn(std::filesystem::path(QUARVEX_BUILD_DIR) / "scratch", name);
 }
 
+void keepScratchDir(const std::string& dir) {
+    std::vector<std::string>& dirs = scratchDirsMade();
+    dirs.erase(std::remove(dirs.begin(), dirs.end(), dir), dirs.end());
+}
+
 std::string makeMemoryScratchDir(const std::string& name) {
     const std::filesystem::path memory = "/dev/shm";
     if (access(memory.c_str(), W_OK | X_OK) != 0) return makeScratchDir(name);
@@ -67,9 +73,12 @@ void writeFile(const std::string& path, const std::string& content) {
     }
 }
 
-std::string readFile(const std::string& path) {
+std::optional<std::string> readFileIfAny(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
 }
+
+std::string readFile(const std::string& path) { return readFileIfAny(path).value_or(""); }

@@ -1,5 +1,8 @@
 #include "support/sdlTestEnvironment.h"
 
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -99,4 +102,11 @@ void closeGameAudio() {
     }
     Mix_CloseAudio();
     soundEnabled = false;
+}
+
+std::string imageLoadError(const std::string& path) {
+    SDL_Surface* image = IMG_Load(path.c_str());
+    EXPECT_EQ(image, nullptr);
+    SDL_FreeSurface(image);
+    return SDL_GetError();
 }

@@ -30,5 +30,9 @@ void fillRgb(SDL_Surface* surface, SDL_Rect* rect, Uint32 rgb);
 SDL_Surface* plainSurface(int w, int h, Uint32 rgb);
 void freeSurface(SDL_Surface*& surface);
 
+// The message IMG_Load leaves for a file it must refuse, to compare the
+// game's error lines with exactly.
+std::string imageLoadError(const std::string& path);
+
 // Frees every sound and both tracks the loaders hold, then closes the mixer.
 void closeGameAudio();

@@ -1,4 +1,3 @@
-#include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -50,14 +49,6 @@ std::string layOut(const std::string& scratchName, const KindFixture& fixture) {
     }
     setProgramDir(root);
     return root;
-}
-
-// The message IMG_Load leaves for a file, to compare error lines exactly.
-std::string imageLoadError(const std::string& path) {
-    SDL_Surface* image = IMG_Load(path.c_str());
-    EXPECT_EQ(image, nullptr);
-    SDL_FreeSurface(image);
-    return SDL_GetError();
 }
 
 std::string repeatedLines(const std::string& line, int times) {

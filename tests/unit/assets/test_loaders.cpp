@@ -1,4 +1,3 @@
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,14 +43,6 @@ Uint32 colourAt(SDL_Surface* surface, int x, int y) {
     Uint8 r, g, b;
     SDL_GetRGB(raw, surface->format, &r, &g, &b);
     return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
-}
-
-// The message the image library leaves for a file, to compare error lines exactly.
-std::string imageLoadError(const std::string& path) {
-    SDL_Surface* image = IMG_Load(path.c_str());
-    EXPECT_EQ(image, nullptr);
-    SDL_FreeSurface(image);
-    return SDL_GetError();
 }
 
 std::string scratchProgramDir(const std::string& name) {
