@@ -12,7 +12,7 @@ LOCK=$TABLE.lock
 E2E_DATA=/usr/share/games/quarvex
 
 [[ $(id -u) == 0 ]] || { echo "needs root, to play as $PLAYER" >&2; exit 2; }
-for tool in setpriv Xvfb xdotool xwininfo compare g++ pkg-config "$E2E_CONVERT"; do
+for tool in setpriv flock Xvfb xdotool xwininfo compare g++ pkg-config "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 PLAYER_UID=$(id -u "$PLAYER") || exit 2
@@ -37,37 +37,54 @@ mode_owner() { stat -c '%a %U %G' "$1"; }
 
 # A new user's login: none of root's environment, no group but the player's
 # own. No libfaketime: the loader preloads nothing into a setgid program.
-launch_as_player() {
+# Arguments are settings added to the environment; PROGRAM, when set, is
+# started instead of the installed game.
+launch_as_player() { # [settings...]
     e2e_new_run
     (
         cd / &&
             exec setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups \
-                env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/games:/usr/bin:/bin \
-                quarvex >"$E2E_OUT" 2>"$E2E_ERR"
+                env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/games:/usr/bin:/bin "$@" \
+                "${PROGRAM:-quarvex}" >"$E2E_OUT" 2>"$E2E_ERR"
     ) &
     E2E_GAME_PID=$!
 }
 
-# Real, effective and saved ids of the running game as the kernel has them:
-# the player's, with games only in the saved group id, and no other group.
-check_group_held_back() { # when
+# Real, effective, saved and file-system ids of the running game as the
+# kernel has them: the player's in all four, games in none (the game gives
+# the group up for good once its table is open), and no other group.
+check_group_given_up() { # when
     local uids gids groups
-    uids=$(awk '/^Uid:/ { print $2, $3, $4 }' "/proc/$E2E_GAME_PID/status")
-    gids=$(awk '/^Gid:/ { print $2, $3, $4 }' "/proc/$E2E_GAME_PID/status")
+    uids=$(awk '/^Uid:/ { print $2, $3, $4, $5 }' "/proc/$E2E_GAME_PID/status")
+    gids=$(awk '/^Gid:/ { print $2, $3, $4, $5 }' "/proc/$E2E_GAME_PID/status")
     groups=$(awk '/^Groups:/ { $1 = ""; print }' "/proc/$E2E_GAME_PID/status" | tr -d ' ')
     e2e_check "$1: the game runs as $PLAYER alone (uids $uids, groups '$groups')" \
-        test "$uids $groups" = "$PLAYER_UID $PLAYER_UID $PLAYER_UID "
-    e2e_check "$1: games held back (real effective saved gid: $gids)" \
-        test "$gids" = "$PLAYER_GID $PLAYER_GID $GAME_GID"
+        test "$uids/$groups" = "$PLAYER_UID $PLAYER_UID $PLAYER_UID $PLAYER_UID/"
+    e2e_check "$1: games given up (real effective saved fs gid: $gids)" \
+        test "$gids" = "$PLAYER_GID $PLAYER_GID $PLAYER_GID $PLAYER_GID"
+}
+
+# A command the player runs must fail for the reason given, in its own words
+# (the C locale's): failing for any other would say nothing of the files.
+check_refused() { # what reason command...
+    local what=$1 reason=$2 said status=0
+    shift 2
+    said=$(as_player env LC_ALL=C "$@" 2>&1) || status=$?
+    ((status != 0)) || e2e_fail "$what: it was done"
+    [[ $said == *"$reason"* ]] || e2e_fail "$what: not refused with \"$reason\" but: $said"
+    e2e_log "ok: $what ($reason)"
 }
 
 check_player_locked_out() {
-    e2e_check "on its own $PLAYER cannot make a file in $SHARED_DIR" \
-        eval '! as_player touch "$SHARED_DIR/intruder" 2>/dev/null'
-    e2e_check "on its own $PLAYER cannot write the table" \
-        eval '! as_player sh -c "echo cheat 999999 >>\"\$0\"" "$TABLE" 2>/dev/null'
-    e2e_check "on its own $PLAYER cannot change the table's mode" \
-        eval '! as_player chmod 000 "$TABLE" 2>/dev/null'
+    cp "$TABLE" "$E2E_TMP/table.before-attempts"
+    check_refused "on its own $PLAYER cannot make a file in $SHARED_DIR" "Permission denied" \
+        touch "$SHARED_DIR/intruder"
+    check_refused "on its own $PLAYER cannot write the table" "Permission denied" \
+        sh -c 'echo cheat 999999 >>"$0"' "$TABLE"
+    check_refused "on its own $PLAYER cannot change the table's mode" "Operation not permitted" chmod 000 "$TABLE"
+    check_refused "on its own $PLAYER cannot open the lock to hold it" "Permission denied" flock -n "$LOCK" true
+    e2e_check "the table is as it was" cmp -s "$TABLE" "$E2E_TMP/table.before-attempts"
+    e2e_check "nothing was made beside it" test ! -e "$SHARED_DIR/intruder"
 }
 
 # The files of the package's score table, as its postinst leaves them.

@@ -1,24 +1,50 @@
 #!/usr/bin/env bash
 # Installed system-wide, the game keeps one score table for all players: it
-# runs setgid games, holds that group only while it reads or saves the table,
-# and rewrites the table in place, so the table and its lock stay root's and
-# the group's. This installs the build into a scratch /usr and /var with that
-# layout, has two ordinary users (neither root nor in games) each play until
-# a score enters the shared table and see the other's, and checks after every
-# save that neither can write, chmod or lock the table, put a file beside it,
-# or have SDL's disk audio write into it. The layouts of a one-player install
-# and of a packager's install without root, and a reinstall over a table
-# left with a player's owner and mode, are checked on the way.
+# runs setgid games, opens the table and its lock before any library starts,
+# gives the group up for good, and rewrites the table in place through what
+# it opened, so the table and its lock stay root's and the group's. This
+# installs the build into a scratch /usr, its table into the directory the
+# build fixed in the program, seen through a scratch directory in a mount
+# namespace of the test's own, has two ordinary users (neither root nor in
+# games) each play until a score enters the shared table and see the
+# other's, and checks after every save that neither can write, chmod or lock
+# the table, put a file beside it, or have SDL's disk audio write into it.
+# On the way a player tries what a game of theirs could do: slip a library
+# into a copy on sdl12-compat through SDL_DYNAMIC_API, hold the lock for
+# ever, save under a file-size limit; the game must hold no games id at any
+# time. The layouts of a one-player install and of a packager's install
+# without root, and a reinstall over a table left with a player's owner and
+# mode, are checked on the way.
 # Arguments: the build directory and the font file the build copied into its
 # data, which an install links to. Needs root; skipped (status 77) otherwise.
-source "$(dirname "$0")/../e2e/lib.sh"
+SCRIPT=$(realpath "$0")
+source "$(dirname "$SCRIPT")/../e2e/lib.sh"
+source "$(dirname "$SCRIPT")/injectedLibrary.sh"
 
 SKIP_STATUS=77
+IN_NAMESPACE=0
+if [[ ${1:-} == --in-namespace ]]; then
+    IN_NAMESPACE=1
+    shift
+fi
 BUILD=${1:-}
 FONT=${2:-}
 [[ -f "$BUILD/cmake_install.cmake" && -f "$FONT" ]] || { echo "usage: $0 <build directory> <font file>" >&2; exit 2; }
+BUILD=$(realpath "$BUILD")
 FONT_NAME=$(basename "$FONT")
 [[ $(id -u) == 0 ]] || { echo "SKIP: installing a setgid games game and playing as other users need root"; exit "$SKIP_STATUS"; }
+
+# Where the build fixed the shared table in the program, as its install lays it.
+SHARED_DIR=$(sed -n 's/^set(scoreDir "\(.*\)")$/\1/p' "$BUILD/installLayout.cmake" 2>/dev/null)
+[[ $SHARED_DIR == /* ]] ||
+    { echo "SKIP: this build keeps no shared score table (configure it with -DQUARVEX_SHARED_SCORES=ON)"; exit "$SKIP_STATUS"; }
+
+# The machine's own state directory is never touched: the rest runs in a
+# mount namespace where a scratch directory stands in for it.
+if ((IN_NAMESPACE == 0)); then
+    command -v unshare >/dev/null || { echo "missing tool: unshare" >&2; exit 2; }
+    exec unshare --mount --propagation private bash "$SCRIPT" --in-namespace "$BUILD" "$FONT"
+fi
 
 GAME_GROUP=games
 GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
@@ -27,7 +53,7 @@ GAME_GID=$(getent group "$GAME_GROUP" | cut -d: -f3)
 FIRST=43210:43211
 SECOND=43220:43221
 PLAYERS=("$FIRST" "$SECOND")
-for tool in setpriv unshare findmnt flock cmake Xvfb xdotool compare "$E2E_CONVERT"; do
+for tool in setpriv unshare findmnt flock prlimit mount cmake gcc patchelf Xvfb xdotool compare "$E2E_CONVERT"; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool" >&2; exit 2; }
 done
 
@@ -62,8 +88,13 @@ MANIFEST=$BUILD/install_manifest.txt
 restore_manifest() {
     if [[ -f "$E2E_TMP/manifest.kept" ]]; then cp -p "$E2E_TMP/manifest.kept" "$MANIFEST"; else rm -f "$MANIFEST"; fi
 }
+LOCK_HOLDER=""
 cleanup() {
     local status=$?
+    if [[ -n $LOCK_HOLDER ]]; then
+        kill "$LOCK_HOLDER" 2>/dev/null
+        wait "$LOCK_HOLDER" 2>/dev/null
+    fi
     restore_manifest
     (exit "$status")
     e2e_cleanup
@@ -78,6 +109,22 @@ install_into() { # log prefix [cmake -D settings...]
 }
 
 mode_owner() { stat -c '%a %U %G' "$1"; }
+
+# The program opens the table by the path compiled into it; here that path
+# leads into scratch: a scratch directory is mounted over the deepest part of
+# it the machine has, which must hold none of the test's own files.
+TABLE=$SHARED_DIR/quarvex.scores
+LOCK=$TABLE.lock
+e2e_check "the program opens its table at $TABLE" grep -qaF "$TABLE" "$BUILD/quarvex"
+STATE_MOUNT=$SHARED_DIR
+while [[ ! -d $STATE_MOUNT ]]; do STATE_MOUNT=$(dirname "$STATE_MOUNT"); done
+for needed in "$E2E_TMP" "$BUILD" "$FONT" "$SCRIPT"; do
+    [[ $STATE_MOUNT != / && $needed/ != "$STATE_MOUNT"/* ]] ||
+        e2e_fail "the table's directory $SHARED_DIR would be seen through $STATE_MOUNT, which holds $needed"
+done
+mkdir -m 755 "$E2E_TMP/state"
+mount --bind "$E2E_TMP/state" "$STATE_MOUNT" || e2e_fail "cannot mount a scratch directory over $STATE_MOUNT"
+e2e_check "$STATE_MOUNT is the test's scratch directory here" test "$(stat -c %d:%i "$STATE_MOUNT")" = "$(stat -c %d:%i "$E2E_TMP/state")"
 
 # --- one player's install: the table stays beside the program ----------------
 HOME_PREFIX=$E2E_TMP/home/.local
@@ -102,31 +149,28 @@ unshare --user --map-user="${FIRST%:*}" --map-group="${FIRST#*:}" \
     -P "$BUILD/cmake_install.cmake" >"$E2E_TMP/install-package.log" 2>&1 ||
     e2e_fail "install without root: $(tail -5 "$E2E_TMP/install-package.log")"
 restore_manifest
+# The table stays where the build fixed it, whatever the prefix installed to.
 e2e_check "without root the install says the packager must set the group" \
-    grep -q "packager must give /var/games/quarvex, /usr/lib/games/quarvex/quarvex" "$E2E_TMP/install-package.log"
+    grep -qF "packager must give $SHARED_DIR, /usr/lib/games/quarvex/quarvex" "$E2E_TMP/install-package.log"
 e2e_check "without root the program is still setgid" \
     test "$(stat -c %a "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex")" = 2755
 e2e_check "without root the table's directory is still 755" \
-    test "$(stat -c %a "$PACKAGE_ROOT/var/games/quarvex")" = 755
-e2e_check "the package holds no table and no lock: its postinst makes them ($(ls -A "$PACKAGE_ROOT/var/games/quarvex"))" \
-    test -z "$(ls -A "$PACKAGE_ROOT/var/games/quarvex")"
-e2e_check "the packaged link points at the system's table" \
-    test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = /var/games/quarvex/quarvex.scores
+    test "$(stat -c %a "$PACKAGE_ROOT$SHARED_DIR")" = 755
+e2e_check "the package holds no table and no lock: its postinst makes them ($(ls -A "$PACKAGE_ROOT$SHARED_DIR"))" \
+    test -z "$(ls -A "$PACKAGE_ROOT$SHARED_DIR")"
+e2e_check "the packaged link points at the table the program opens" \
+    test "$(readlink "$PACKAGE_ROOT/usr/lib/games/quarvex/quarvex.scores")" = "$TABLE"
 # Within /usr the font link is relative, as Debian wants it, and still lands on the font.
 e2e_check "the packaged font link is relative" \
     test "$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/$FONT_NAME")" = "$(realpath -sm --relative-to=/usr/share/games/quarvex "$FONT")"
 e2e_check "the packaged font link leads to the font" \
     test "$(realpath -m "$PACKAGE_ROOT/usr/share/games/quarvex/$(readlink "$PACKAGE_ROOT/usr/share/games/quarvex/$FONT_NAME")")" = "$PACKAGE_ROOT$FONT"
 
-# --- the system-wide install, into a scratch /usr and /var --------------------
+# --- the system-wide install, into a scratch /usr and the scratch state -------
 PREFIX=$E2E_TMP/usr
-VAR=$E2E_TMP/var
-SHARED_DIR=$VAR/games/quarvex
-TABLE=$SHARED_DIR/quarvex.scores
-LOCK=$TABLE.lock
 PROGRAM_DIR=$PREFIX/lib/games/quarvex
 install_system_wide() { # log
-    install_into "$1" "$PREFIX" -DCMAKE_INSTALL_LOCALSTATEDIR="$VAR" -DQUARVEX_SHARED_SCORES=ON ||
+    install_into "$1" "$PREFIX" -DQUARVEX_SHARED_SCORES=ON ||
         e2e_fail "install into $PREFIX: $(tail -5 "$1")"
     restore_manifest
 }
@@ -172,18 +216,29 @@ e2e_check "the reinstall kept the table's scores" cmp -s "$TABLE" "$E2E_TMP/tabl
 TABLE_INODE=$(stat -c %i "$TABLE")
 touch "$E2E_TMP/installed.stamp"
 
+# A command a player runs must fail for the reason given, in its own words
+# (the C locale's): failing for any other would say nothing of the files.
+check_refused() { # what reason uid:gid command...
+    local what=$1 reason=$2 player=$3 said status=0
+    shift 3
+    said=$(as_player "$player" env LC_ALL=C "$@" 2>&1) || status=$?
+    ((status != 0)) || e2e_fail "$what: it was done"
+    [[ $said == *"$reason"* ]] || e2e_fail "$what: not refused with \"$reason\" but: $said"
+    e2e_log "ok: $what ($reason)"
+}
+
 # Whatever a player tries without the game: forge the table, take it from
 # everyone, hold its lock for ever, or leave a file of their own beside it.
 check_players_locked_out() { # when
     local player before=$E2E_TMP/table.before-attempts
     cp "$TABLE" "$before"
     for player in "${PLAYERS[@]}"; do
-        e2e_check "$1: $player cannot write the table" \
-            eval '! as_player "$player" sh -c "echo cheater 999999 >\"\$0\"" "$TABLE" 2>/dev/null'
-        e2e_check "$1: $player cannot change its mode" eval '! as_player "$player" chmod 000 "$TABLE" 2>/dev/null'
-        e2e_check "$1: $player cannot hold its lock" eval '! as_player "$player" flock -n "$LOCK" true 2>/dev/null'
-        e2e_check "$1: $player cannot make a file beside it" \
-            eval '! as_player "$player" touch "$SHARED_DIR/intruder" 2>/dev/null'
+        check_refused "$1: $player cannot write the table" "Permission denied" "$player" \
+            sh -c 'echo cheater 999999 >"$0"' "$TABLE"
+        check_refused "$1: $player cannot change its mode" "Operation not permitted" "$player" chmod 000 "$TABLE"
+        check_refused "$1: $player cannot open its lock to hold it" "Permission denied" "$player" flock -n "$LOCK" true
+        check_refused "$1: $player cannot make a file beside it" "Permission denied" "$player" \
+            touch "$SHARED_DIR/intruder"
         e2e_check "$1: $player can read it" as_player "$player" test -r "$TABLE"
     done
     e2e_check "$1: the table is as it was" cmp -s "$TABLE" "$before"
@@ -199,32 +254,62 @@ e2e_make_references
 e2e_start_xvfb
 
 # No libfaketime: the loader does not preload it into a setgid program.
-# Extra arguments are environment settings for SDL.
+# Extra arguments are environment settings for SDL. PROGRAM, when set, is
+# started instead of the installed game; FSIZE_LIMIT, when set (soft:hard),
+# is the file-size limit it starts with, as a player's shell can give it.
+# The game's output then goes through pipes, which no such limit cuts short,
+# to readers that end with it.
+OUTPUT_READERS=()
 launch_as() { # uid:gid [settings...]
-    local player=$1
+    local player=$1 out err
     shift
     e2e_new_run
+    out=$E2E_OUT
+    err=$E2E_ERR
+    OUTPUT_READERS=()
+    if [[ -n ${FSIZE_LIMIT:-} ]]; then
+        out=$E2E_OUT.pipe
+        err=$E2E_ERR.pipe
+        mkfifo "$out" "$err"
+        cat <"$out" >"$E2E_OUT" &
+        OUTPUT_READERS+=($!)
+        cat <"$err" >"$E2E_ERR" &
+        OUTPUT_READERS+=($!)
+    fi
     (
         cd "$E2E_TMP/cwd" &&
-            exec setpriv --reuid="${player%:*}" --regid="${player#*:}" --clear-groups \
+            exec ${FSIZE_LIMIT:+prlimit "--fsize=$FSIZE_LIMIT"} \
+                setpriv --reuid="${player%:*}" --regid="${player#*:}" --clear-groups \
                 env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/bin:/bin "$@" \
-                "$PREFIX/games/quarvex" >"$E2E_OUT" 2>"$E2E_ERR"
+                "${PROGRAM:-$PREFIX/games/quarvex}" >"$out" 2>"$err"
     ) &
     E2E_GAME_PID=$!
 }
 
-# Real, effective and saved group of the running game, as the kernel has them.
+# The file-size limit of the running game, as the kernel has it.
+check_file_size_limit() { # soft:hard
+    e2e_check "the game's file-size limit is $1" \
+        grep -Eq "^Max file size +${1%:*} +${1#*:} +bytes" "/proc/$E2E_GAME_PID/limits"
+}
+
+# Real, effective, saved and file-system group of the running game, as the
+# kernel has them: the player's own in all four, games in none, and no
+# supplementary group, so nothing the game runs can take games back.
 check_group_dropped() { # uid:gid when
-    local gids
-    gids=$(awk '/^Gid:/ { print $2, $3, $4 }' "/proc/$E2E_GAME_PID/status")
-    e2e_check "$2: the game's group ids are ${1#*:} with games held back (real effective saved: $gids)" \
-        test "$gids" = "${1#*:} ${1#*:} $GAME_GID"
+    local gid=${1#*:} gids groups
+    gids=$(awk '/^Gid:/ { print $2, $3, $4, $5 }' "/proc/$E2E_GAME_PID/status")
+    groups=$(awk '/^Groups:/ { $1 = ""; print }' "/proc/$E2E_GAME_PID/status" | tr -d ' ')
+    e2e_check "$2: the game's group ids are all $gid, games given up (real effective saved fs: $gids; groups '$groups')" \
+        test "$gids/$groups" = "$gid $gid $gid $gid/"
 }
 
 quit_from_menu() { # what
     e2e_key q
     e2e_wait_exit 20
     e2e_check "Q ends $1 with status 0 (was $E2E_GAME_STATUS)" test "$E2E_GAME_STATUS" -eq 0
+    ((${#OUTPUT_READERS[@]} == 0)) || wait "${OUTPUT_READERS[@]}"
+    OUTPUT_READERS=()
+    rm -f "$E2E_OUT.pipe" "$E2E_ERR.pipe"
 }
 
 # SDL's disk audio driver writes its sound to the file a player names, as
@@ -240,6 +325,46 @@ for target in "$TABLE" "$SHARED_DIR/sound.raw"; do
     e2e_check "disk audio wrote nothing into the table" cmp -s "$TABLE" "$E2E_TMP/table.before-sound"
     check_shared_files "after disk audio into $target"
 done
+
+# --- a library slipped into the game ------------------------------------------
+# On sdl12-compat, SDL2 loads the library a player names in SDL_DYNAMIC_API
+# from sdl12-compat's constructor, before the game's main. A copy of the
+# installed program made to load sdl12-compat (glibc follows an absolute
+# library path even in a setgid program), setgid games as the install makes
+# it, with its own link to the installed data, is started with such a
+# library: by the time it runs, the game must hold neither the group nor a
+# way back to it.
+SDL12_COMPAT_DIR=/usr/lib/$(gcc -print-multiarch)/sdl12-compat
+[[ -e $SDL12_COMPAT_DIR/libSDL-1.2.so.0 ]] || e2e_fail "no sdl12-compat in $SDL12_COMPAT_DIR (libsdl1.2-compat)"
+COMPAT_DIR=$E2E_TMP/compat
+INJECTED=$E2E_TMP/injected
+mkdir -p "$COMPAT_DIR" "$INJECTED/report"
+cp "$PROGRAM_DIR/quarvex" "$COMPAT_DIR/quarvex"
+ln -s "$PREFIX/share/games/quarvex" "$COMPAT_DIR/data"
+patchelf --set-rpath "$SDL12_COMPAT_DIR" "$COMPAT_DIR/quarvex" || e2e_fail "patchelf on a copy of the program"
+chown "root:$GAME_GROUP" "$COMPAT_DIR/quarvex"
+chmod 2755 "$COMPAT_DIR/quarvex"
+build_injected_library "$INJECTED/library.so" 2>"$INJECTED/gcc.log" ||
+    e2e_fail "cannot build the library to slip in: $(cat "$INJECTED/gcc.log")"
+chown "$FIRST" "$INJECTED/report"
+cp "$TABLE" "$E2E_TMP/table.before-injection"
+PROGRAM=$COMPAT_DIR/quarvex launch_as "$FIRST" SDL_DYNAMIC_API="$INJECTED/library.so" \
+    INJECTED_REPORT="$INJECTED/report/attempts" INJECTED_TABLE="$TABLE" INJECTED_GID="$GAME_GID"
+E2E_SDL=compat e2e_wait_window
+e2e_wait_until 20 "the menu of the copy on sdl12-compat" e2e_menu_shown
+check_group_dropped "$FIRST" "on sdl12-compat, a library slipped in"
+quit_from_menu "the copy on sdl12-compat"
+e2e_check "the library slipped in ran in the game as the player: $(head -n 1 "$INJECTED/report/attempts" 2>/dev/null)" \
+    grep -qx "ran as uid ${FIRST%:*} gids .*" "$INJECTED/report/attempts"
+e2e_check "in it, setegid($GAME_GID) was refused: $(grep '^setegid' "$INJECTED/report/attempts")" \
+    grep -qx "setegid EPERM" "$INJECTED/report/attempts"
+e2e_check "in it, opening the table for writing was refused: $(grep '^open' "$INJECTED/report/attempts")" \
+    grep -qx "open EACCES" "$INJECTED/report/attempts"
+e2e_check "the library changed nothing in the table" cmp -s "$TABLE" "$E2E_TMP/table.before-injection"
+check_shared_files "after a library slipped in"
+# A setgid copy that loads what it is told has no place in a scratch
+# directory kept for a look.
+rm -f "$COMPAT_DIR/quarvex"
 
 # Nobody at the controls: the aliens win. GAME OVER stands on the bare
 # background, the HUD gone, the high-score message comes below it, then the
@@ -267,12 +392,33 @@ show_table() { # name
     e2e_wait_until 10 "back to the menu" e2e_menu_shown
 }
 
+# The menu, once play has ended: GAME OVER, the save and the message take
+# seconds, however the save went. A game stuck in its save (on a lock held
+# for ever) would stay on GAME OVER: play gone, the HUD with it, for longer
+# than the allowance.
+PLAY_ENDED_MS=0
+menu_after_play() { # seconds allowed once the HUD has gone
+    e2e_menu_shown && return 0
+    e2e_colour_excess "$E2E_TMP/shots/poll.ppm" 150x22+0+0 "$E2E_WHITE"
+    e2e_now_ms
+    if ((E2E_N >= 40)); then
+        PLAY_ENDED_MS=0
+        return 1
+    fi
+    ((PLAY_ENDED_MS > 0)) || PLAY_ENDED_MS=$E2E_NOW_MS
+    ((E2E_NOW_MS - PLAY_ENDED_MS <= $1 * 1000)) ||
+        e2e_fail "play ended more than $1 s ago and the game has not come back to the menu: it hangs"
+    return 1
+}
+
 # One idle game to GAME OVER and the high-score message.
 play_idle_game() { # uid:gid
+    local player=$1
     e2e_start_play
-    check_group_dropped "$1" "in play"
+    check_group_dropped "$player" "in play"
     e2e_record_start
-    E2E_POLL_GAP=0.5 e2e_wait_until 240 "the aliens win and the game returns to the menu" e2e_menu_shown
+    PLAY_ENDED_MS=0
+    E2E_POLL_GAP=0.5 e2e_wait_until 240 "the aliens win and the game returns to the menu" menu_after_play 20
     e2e_record_stop
     local recorded=$E2E_TMP/shots/recorded.ppm game_over_frames=0 message_frames=0 i
     for ((i = ${#E2E_FRAMES[@]} - 1; i >= 0; i--)); do
@@ -288,7 +434,7 @@ play_idle_game() { # uid:gid
         test "$game_over_frames" -gt 0
     e2e_check "\"You have achieved a high score!\" below it ($message_frames screenshots)" \
         test "$message_frames" -gt 0
-    check_group_dropped "$1" "after the save"
+    check_group_dropped "$player" "after the save"
 }
 
 # Only removed aliens score, 100 each; rows past the scored ones are as seeded.
@@ -307,28 +453,88 @@ check_table_rows() { # rows scored
     done
 }
 
+# What the game says of each save that left the table as it was.
+SAVE_REFUSED="Error loading high score file"
+check_saves_refused() { # count what
+    local said
+    said=$(grep -cF "$SAVE_REFUSED" "$E2E_ERR")
+    e2e_check "$2: $1 save(s) said to have failed ($said)" test "$said" -eq "$1"
+}
+
+# The lock held for ever, as by a player's game stopped in its save: root
+# holds it here, the game only ever waits a moment.
+lock_taken() {
+    local status=0
+    flock -n -E 75 "$LOCK" true || status=$?
+    ((status == 75))
+}
+hold_lock() {
+    (flock -x 9 && : >"$E2E_TMP/lock.held" && exec sleep infinity) 9<"$LOCK" &
+    LOCK_HOLDER=$!
+    e2e_wait_until 10 "root holds the lock" test -e "$E2E_TMP/lock.held"
+    e2e_check "the lock cannot be taken meanwhile" lock_taken
+}
+release_lock() {
+    e2e_check "root still holds the lock" lock_taken
+    kill "$LOCK_HOLDER"
+    wait "$LOCK_HOLDER" 2>/dev/null
+    LOCK_HOLDER=""
+    e2e_check "the lock is free again" flock -n "$LOCK" true
+}
+
 # Parts of the table screen: row 1, rows 2 to 10, rows 1 and 2, rows 3 to 10.
 FIRST_ROW=640x40+0+45
 OTHER_ROWS=640x395+0+85
 FIRST_TWO_ROWS=640x80+0+45
 LATER_ROWS=640x355+0+125
 
-# The first player scores.
-launch_as "$FIRST"
+# A file-size limit, which a setgid program inherits from whoever starts it,
+# of half the table: a save could write only part of it. On a table as an
+# editor might leave it, tabs for spaces, every save writes other bytes. With
+# the hard limit that low, the save at the end gives up and leaves the table
+# whole, and the game ends as it should.
+sed 's/ /\t/' "$E2E_TMP/table.seeded" >"$E2E_TMP/table.tabbed"
+cat "$E2E_TMP/table.tabbed" >"$TABLE"
+HALF_TABLE=$(($(stat -c %s "$TABLE") / 2))
+FSIZE_LIMIT=$HALF_TABLE:$HALF_TABLE launch_as "$SECOND"
+e2e_wait_window
+e2e_wait_until 20 "the menu, the file-size limit at $HALF_TABLE bytes" e2e_menu_shown
+check_file_size_limit "$HALF_TABLE:$HALF_TABLE"
+quit_from_menu "the game under a hard file-size limit"
+e2e_check "the save under the hard limit left the table as it was, whole" cmp -s "$TABLE" "$E2E_TMP/table.tabbed"
+check_saves_refused 1 "a hard file-size limit"
+check_shared_files "after a save under a file-size limit"
+cat "$E2E_TMP/table.seeded" >"$TABLE"
+
+# The first player scores, while the lock is held: the save gives up, and
+# the game goes back to the menu with its score kept for the next save. The
+# lock free again, that save (Q at the menu) enters it, under a file-size
+# limit of half the table on the soft side only, which the game lifts for
+# the save.
+HALF_TABLE=$(($(stat -c %s "$TABLE") / 2))
+FSIZE_LIMIT=$HALF_TABLE:unlimited launch_as "$FIRST"
 e2e_wait_window
 e2e_wait_until 20 "the menu" e2e_menu_shown
 check_group_dropped "$FIRST" "at the menu"
-e2e_check "the first start read the shared table without complaint" test ! -s "$E2E_ERR"
+check_file_size_limit "$HALF_TABLE:unlimited"
 show_table first-before
+cp "$TABLE" "$E2E_TMP/table.before-locked"
+hold_lock
 play_idle_game "$FIRST"
+e2e_check "the save with the lock held left the table as it was" cmp -s "$TABLE" "$E2E_TMP/table.before-locked"
+release_lock
+quit_from_menu "the first player's game, its score kept"
+check_saves_refused 1 "the lock held, then free"
 check_table_rows 1
+e2e_check "the save wrote past the soft limit ($(stat -c %s "$TABLE") bytes, the limit $HALF_TABLE)" \
+    test "$(stat -c %s "$TABLE")" -gt "$HALF_TABLE"
 check_players_locked_out "after the first player's save"
-quit_from_menu "the first player's game"
 
 # The second player sees that score, and scores too.
 launch_as "$SECOND"
 e2e_wait_window
 e2e_wait_until 20 "the second player's menu" e2e_menu_shown
+check_group_dropped "$SECOND" "at the menu"
 e2e_check "the second player's start read the shared table without complaint" test ! -s "$E2E_ERR"
 show_table second-before
 e2e_diff_count "$E2E_TMP/shots/table-first-before.ppm" "$E2E_TMP/shots/table-second-before.ppm" 2% "$FIRST_ROW"
@@ -339,6 +545,7 @@ play_idle_game "$SECOND"
 check_table_rows 2
 check_players_locked_out "after the second player's save"
 quit_from_menu "the second player's game"
+check_saves_refused 0 "the second player's game"
 
 # The first player, back, sees the second one's score beside their own.
 launch_as "$FIRST"
