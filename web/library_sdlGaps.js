@@ -1,6 +1,20 @@
 // SDL 1.2 calls that emscripten's emulation gets wrong, for the canvas and
 // Web Audio it draws and plays with. Later libraries replace earlier ones.
 mergeInto(LibraryManager.library, {
+  // Every surface is a canvas whose 2D context the emulation makes, and the
+  // game reads many of them back (colour keys, Solid text, copies, locked
+  // surfaces): each is made for reading back, or the browser keeps it on the
+  // GPU and warns on the console at every read.
+  $quarvexReadableCanvases__deps: ['$Browser'],
+  $quarvexReadableCanvases__postset: '(function() {\n' +
+    '  var create = Browser.createContext;\n' +
+    '  Browser.createContext = function(canvas, useWebGL) {\n' +
+    '    if (!useWebGL) canvas.getContext("2d", {willReadFrequently: true});\n' +
+    '    return create.apply(Browser, arguments);\n' +
+    '  };\n' +
+    '})();',
+  $quarvexReadableCanvases: {},
+
   // Missing in the emulation, which leaves the game stuck at GAME OVER.
   // Each playing channel's gain falls to silence over `ms`, then the channel
   // stops, unless it has been given another sound meanwhile.
@@ -31,6 +45,8 @@ mergeInto(LibraryManager.library, {
   // computer's time is set, and the game paces its frames by them. Here they
   // count from the page's start on the browser's monotonic clock; the game
   // only takes differences.
+  // (Any function of the game's pulls the wrapper above in.)
+  SDL_GetTicks__deps: ['$quarvexReadableCanvases'],
   SDL_GetTicks: function() {
     return performance.now() | 0;
   },

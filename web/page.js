@@ -1,7 +1,8 @@
 // The page around the game: the picture fitted to the window, full screen
 // on F or the button, the start layer with the download's progress, the
-// pause taken when the page is hidden in play, pads found at any time, and
-// the service worker that keeps the build for offline play.
+// pause taken when the page is hidden in play, pads found at any time, the
+// line saying when scores will not be kept, and the service worker that
+// keeps the build for offline play.
 var quarvexPage = (function() {
   var pictureWidth = 640;
   var pictureHeight = 480;
@@ -14,11 +15,17 @@ var quarvexPage = (function() {
   var loaded = document.getElementById('loaded');
   var fullscreenButton = document.getElementById('fullscreen');
   var statusLine = document.getElementById('status');
+  var storageLine = document.getElementById('storage');
   var megabyte = 1e6;
   var keyCodeP = 80;
   var keyCodeS = 83;
   // The game's states, as the platform unit reports them.
   var playing = 0, paused = 1;
+
+  // The picture is read back (the emulation's locked screen, the browser
+  // tests): its context is made for that before anything else makes one,
+  // however early, since the first to ask sets it for good.
+  document.getElementById('canvas').getContext('2d', { willReadFrequently: true });
 
   // Whole multiples of the game's pixels wherever one fits, each a sharp
   // square; below that (a phone) the largest 4:3 picture that fits.
@@ -273,6 +280,11 @@ var quarvexPage = (function() {
     ended: function() {
       layer.hidden = true;
       statusLine.textContent = 'The game has ended; reload the page to play again.';
+    },
+    // The browser refused the page its storage (library_files.js): the game
+    // plays on, and its scores last only as long as the page.
+    storageRefused: function() {
+      storageLine.hidden = false;
     }
   };
 })();

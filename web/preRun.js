@@ -25,3 +25,16 @@ window.addEventListener('keydown', function(event) {
     }
   }, true);
 });
+
+// Emscripten's SDL listens for `unload`, which keeps a page out of the
+// browser's back-forward cache and is on its way out of browsers; for this
+// game it did nothing (it feeds only a main loop the game does not use). A
+// game left mid-play has no score to save, and each save is written through
+// as it is made, so nothing has to happen when the page goes away.
+(function() {
+  var addListener = window.addEventListener;
+  window.addEventListener = function(type) {
+    if (type === 'unload') return;
+    return addListener.apply(this, arguments);
+  };
+})();

@@ -1,8 +1,7 @@
 // The platform unit in the browser: the game's data is packed into the page
 // at QUARVEX_WEB_PROGRAM_DIR, and the player's score table lives in the
-// browser's IndexedDB, which the file system shows under playerFilesDir.
-// Nothing needs doing after a save: the score file's own fsync calls write
-// the player's files through to IndexedDB (library_files.js).
+// browser's IndexedDB, which the file system shows under playerFilesDir and
+// which every page of the game open at once shares (library_files.js).
 #include "platform/platform.h"
 
 #include <emscripten.h>
@@ -23,14 +22,28 @@ constexpr const char* playerFilesDir = "/player";
 // unreadable (mode 0000) to the next visit.
 constexpr mode_t usualUmask = 022;
 
-// Shows the IndexedDB store at `dir` and fills it with what the browser kept.
+// Shows the IndexedDB store at `dir` and fills it with what the browser
+// kept; false when the browser refuses it (the page then says so).
 // JavaScript, which clang-format would break.
 // clang-format off
 EM_ASYNC_JS(int, mountPlayerFiles, (const char* dir), {
-    const path = UTF8ToString(dir);
-    FS.mkdirTree(path);
-    FS.mount(IDBFS, {}, path);
-    return await new Promise(resolve => FS.syncfs(true, error => resolve(error ? 1 : 0)));
+    return await quarvexPlayerFiles.open(UTF8ToString(dir)) ? 1 : 0;
+});
+
+// The lock every page shares, and this page's copy of the player's files
+// brought up to date: suspends the game until both are had.
+EM_ASYNC_JS(int, lockPlayerFiles, (), {
+    return await quarvexPlayerFiles.beginSave() ? 1 : 0;
+});
+
+// Once the program has begun to exit it cannot be suspended: the save made
+// from the exit handler must not wait for anything.
+EM_JS(int, playerFilesExiting, (), {
+    return quarvexPlayerFiles.exiting ? 1 : 0;
+});
+
+EM_JS(void, unlockPlayerFiles, (), {
+    quarvexPlayerFiles.endSave();
 });
 // clang-format on
 
@@ -40,7 +53,7 @@ std::string fileName(const std::string& path) { return path.substr(path.rfind('/
 
 void startPlatform() {
     umask(usualUmask);
-    if (mountPlayerFiles(playerFilesDir) != 0) {
+    if (mountPlayerFiles(playerFilesDir) == 0) {
         std::fprintf(stderr, "The browser keeps no files: scores last until the page closes\n");
     }
     // The table beside the program is a link into the player's files, as an
@@ -57,8 +70,19 @@ std::string programDirectory() { return QUARVEX_WEB_PROGRAM_DIR; }
 void openSharedScoreFiles(const char*, const char*) {}
 const SharedScoreFiles* sharedScoreFiles() { return nullptr; }
 
-bool beginScoreSave() { return true; }
-void endScoreSave() {}
+// A score enters the table only at game over, which saves it at once. At
+// exit there is nothing new when that save went through (the table is in the
+// database), and nothing that can be kept when it did not (the page has said
+// so): the save at exit stays in this page's memory, with no lock and no
+// write-through, which could only put an older table over another page's.
+bool beginScoreSave() {
+    if (playerFilesExiting() != 0) {
+        return true;
+    }
+    return lockPlayerFiles() != 0;
+}
+
+void endScoreSave() { unlockPlayerFiles(); }
 
 // The page pauses a game left in play, and only then (a P would resume a
 // paused one), and gives a pad's Start the key of the screen shown

@@ -1,0 +1,250 @@
+// The score table shared by every page of the game open at once, in one
+// browser: two pages each ending a game keep both scores, a save waits for
+// the lock another page holds, and a page loaded after them reads both. A
+// page refused its storage says on the page that scores will not be kept,
+// and plays. No page listens for `unload`, and the console carries only the
+// game's own lines.
+//
+// Usage: node scores.test.mjs <web build dir>
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { resolve } from 'node:path';
+
+import { serveDirectory } from './lib/server.mjs';
+import {
+  launchBrowser, openPage, inPage, browserFrames, gameFrames, recordUntilPlay, picturesUntilPlay, deadlineIn,
+  readGameFile, writePlayerFile, storedInBrowser, passStartLayer, menuDrawn,
+} from './lib/game.mjs';
+
+const [webBuild] = process.argv.slice(2).map((dir) => resolve(dir));
+if (!webBuild) {
+  console.error('usage: node scores.test.mjs <web build dir>');
+  process.exit(2);
+}
+
+const tablePath = '/quarvex/quarvex.scores';
+// Ten scores below zero: whatever a game reaches enters at the top.
+const seededTable = 'a -1\nb -2\nc -3\nd -4\ne -5\nf -6\ng -7\nh -8\ni -9\nj -10\n';
+const names = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'];
+// The lock every page of the game takes to save (web/library_files.js).
+const saveLock = 'quarvex-player-files';
+// The browser's own notice that audio waits for the player, which the start
+// layer relies on (web_play checks the audio is held until a key).
+const autoplayNotice = /^The AudioContext was not allowed to start/;
+
+const log = (line) => console.log(`# ${line}`);
+let server, browser;
+const pages = [];
+// What each document shown by the pages listened for and logged, taken
+// before a page loads another.
+const visits = [];
+
+// Before any script of the page: every listener added anywhere, by type,
+// and every line the game prints (Module's print and printErr, wrapped as
+// the page's own script defines them).
+function watchPage() {
+  window.listenedFor = [];
+  const add = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, ...rest) {
+    window.listenedFor.push(type);
+    return add.call(this, type, ...rest);
+  };
+  window.gameLines = [];
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => {
+      if (value === module) return;
+      module = value;
+      for (const name of ['print', 'printErr']) {
+        const print = value[name];
+        value[name] = (text) => {
+          window.gameLines.push(text);
+          print(text);
+        };
+      }
+    },
+  });
+}
+
+// The storage a browser refuses: blocked by the player's settings, or in a
+// mode that keeps nothing.
+function refuseStorage() {
+  IDBFactory.prototype.open = function () {
+    throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+  };
+}
+
+async function takeVisit(page) {
+  const seen = await inPage(page, () => ({
+    listenedFor: window.listenedFor, onunload: window.onunload !== null, gameLines: window.gameLines,
+  }));
+  visits.push({ ...seen, consoleLines: page.consoleLines.splice(0) });
+}
+
+async function reload(page) {
+  await takeVisit(page);
+  await page.reload();
+  await passStartLayer(page);
+  await menuDrawn(page);
+}
+
+async function open({ beforeLoad = null } = {}) {
+  const page = await openPage(browser, server.url, log, {
+    beforeLoad: beforeLoad ? `(${watchPage})(); (${beforeLoad})();` : watchPage,
+  });
+  pages.push(page);
+  await passStartLayer(page);
+  await menuDrawn(page);
+  return page;
+}
+
+async function waitInPage(page, what, fn, { timeoutMs = 60000, gapFrames = 1 } = {}) {
+  const deadline = deadlineIn(timeoutMs);
+  for (;;) {
+    const result = await fn();
+    if (result) return result;
+    if (deadline.passed()) throw new Error(`timed out waiting for ${what}`);
+    await browserFrames(page, gapFrames);
+  }
+}
+
+// The scores of a table's text, in its order; the names must not move.
+function scoresOf(text) {
+  const rows = text.trim().split('\n').map((line) => line.split(' '));
+  assert.deepEqual(rows.map(([name]) => name), names, `the names moved: ${text}`);
+  return rows.map(([, score]) => Number(score));
+}
+const won = (text) => text !== null && scoresOf(text).filter((score) => score >= 0).length;
+
+// S in the menu, and the first frame of play.
+async function startGame(page) {
+  await page.bringToFront();
+  await recordUntilPlay(page);
+  await page.keyboard.press('KeyS');
+  await picturesUntilPlay(page);
+}
+
+// The line under the picture, when it shows: its text and where it is.
+async function storageLine(page) {
+  return inPage(page, () => {
+    const line = document.getElementById('storage');
+    const box = line.getBoundingClientRect();
+    const canvas = document.getElementById('canvas').getBoundingClientRect();
+    const shown = !line.hidden && box.width > 0 && box.height > 0 && getComputedStyle(line).visibility === 'visible';
+    return shown ? { text: line.textContent, top: box.top, bottom: box.bottom, canvasBottom: canvas.bottom,
+      windowHeight: window.innerHeight } : null;
+  });
+}
+
+const locksHeldOrWaiting = (page) => inPage(page, async (name) => {
+  const { held, pending } = await navigator.locks.query();
+  return { held: held.filter((lock) => lock.name === name).length,
+    pending: pending.filter((lock) => lock.name === name).length };
+}, saveLock);
+
+before(async () => {
+  server = await serveDirectory(webBuild);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+test('two pages each ending a game keep both scores, the second save waiting for the lock', async () => {
+  const first = await open();
+  await writePlayerFile(first, tablePath, seededTable);
+  // A game places its score in the table it loaded.
+  await reload(first);
+  // Both pages hold the seeded table in memory from here on.
+  const second = await open();
+  assert.equal(await readGameFile(second, tablePath), seededTable, 'the second page did not load the seeded table');
+
+  // The first page's game ends while the second page holds the lock: its
+  // save must wait for it, and write nothing meanwhile.
+  await startGame(first);
+  await inPage(second, (name) => {
+    window.heldLock = new Promise((held) => {
+      navigator.locks.request(name, () => new Promise((release) => held(release)));
+    });
+    return window.heldLock.then(() => true);
+  }, saveLock);
+  // Until the game ends, neither a request for the lock nor a changed table.
+  const waiting = await waitInPage(first, 'the first page\'s game to end in a save', async () => {
+    const locks = await locksHeldOrWaiting(first);
+    return locks.pending > 0 || (await readGameFile(first, tablePath)) !== seededTable ? locks : null;
+  }, { timeoutMs: 300000, gapFrames: 15 });
+  assert.equal(waiting.pending, 1, 'the first page saved without asking for the lock');
+  assert.equal(waiting.held, 1, 'the lock is not held by the second page alone');
+  await browserFrames(first, 5);
+  assert.equal(await readGameFile(first, tablePath), seededTable, 'the first page saved while the lock was held');
+  assert.equal(await storedInBrowser(first, tablePath), seededTable, 'the first page wrote while the lock was held');
+  await inPage(second, () => window.heldLock.then((release) => release()));
+  await waitInPage(first, 'the first page\'s score in IndexedDB', async () =>
+    won(await storedInBrowser(first, tablePath)) === 1);
+  await menuDrawn(first);
+
+  // The second page never reloaded: its game ends on a table it loaded
+  // before the first page's save.
+  assert.equal(await readGameFile(second, tablePath), seededTable, 'the second page saw the save before its own');
+  await startGame(second);
+  // Saved once the page's table has changed and no page holds the lock.
+  await waitInPage(second, 'the second page\'s save', async () =>
+    (await readGameFile(second, tablePath)) !== seededTable, { timeoutMs: 300000, gapFrames: 15 });
+  await waitInPage(second, 'the second page to let the lock go', async () => {
+    const locks = await locksHeldOrWaiting(second);
+    return locks.held + locks.pending === 0;
+  });
+  const bothSaved = await storedInBrowser(second, tablePath);
+  assert.equal(won(bothSaved), 2, `a page's score was lost: ${bothSaved}`);
+  assert.deepEqual(scoresOf(bothSaved).slice(2), [-1, -2, -3, -4, -5, -6, -7, -8],
+    'the old scores did not move down two places');
+  assert.equal(await readGameFile(second, tablePath), bothSaved, 'the second page shows another table than it saved');
+  await menuDrawn(second);
+
+  // The first page's copy is older than the table now: Q in the menu ends
+  // its game, whose save at exit must not put that copy back.
+  await first.bringToFront();
+  await first.keyboard.press('KeyQ');
+  await waitInPage(first, 'the first page\'s game to end', () =>
+    inPage(first, () => document.getElementById('status').textContent.includes('ended')));
+  await waitInPage(first, 'the locks to be let go', async () => {
+    const locks = await locksHeldOrWaiting(first);
+    return locks.held + locks.pending === 0;
+  });
+  assert.equal(await storedInBrowser(first, tablePath), bothSaved, 'the save at exit put an older table back');
+
+  // A page loaded after them reads both.
+  const third = await open();
+  assert.equal(await readGameFile(third, tablePath), bothSaved, 'a page loaded later does not have both scores');
+  for (const page of [first, second, third]) {
+    assert.equal(await storageLine(page), null, 'a page whose storage works says scores will not be kept');
+  }
+});
+
+test('a page refused its storage says so under the picture, and plays', async () => {
+  const page = await open({ beforeLoad: refuseStorage });
+  const line = await storageLine(page);
+  assert.ok(line, 'the page does not say its scores will not be kept');
+  assert.match(line.text, /scores will not be kept/);
+  assert.ok(line.top >= line.canvasBottom - 1 && line.top - line.canvasBottom < 80 && line.bottom <= line.windowHeight,
+    `the line is not just under the picture: ${JSON.stringify(line)}`);
+  await startGame(page);
+  await gameFrames(page, 30);
+  assert.equal(await inPage(page, () => Module._quarvexGameState()), 0, 'the game is not in play');
+});
+
+test('no page listens for unload, and the console has only the game\'s own lines', async () => {
+  for (const page of pages) await takeVisit(page);
+  assert.ok(visits.length >= 5, 'the pages of the tests before did not open');
+  for (const { listenedFor, onunload, gameLines, consoleLines } of visits) {
+    assert.ok(listenedFor.includes('keydown'), 'the listeners were not watched');
+    assert.ok(!listenedFor.includes('unload') && !onunload, 'the page listens for unload');
+    assert.ok(gameLines.length > 0, 'the game\'s lines were not watched');
+    const others = consoleLines.filter((text) => !gameLines.includes(text) && !autoplayNotice.test(text));
+    assert.deepEqual(others, [], 'the console has lines that are not the game\'s');
+  }
+});
