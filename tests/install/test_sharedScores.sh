@@ -35,9 +35,12 @@ FONT_NAME=$(basename "$FONT")
 [[ $(id -u) == 0 ]] || { echo "SKIP: installing a setgid games game and playing as other users need root"; exit "$SKIP_STATUS"; }
 
 # Where the build fixed the shared table in the program, as its install lays it.
-SHARED_DIR=$(sed -n 's/^set(scoreDir "\(.*\)")$/\1/p' "$BUILD/installLayout.cmake" 2>/dev/null)
-[[ $SHARED_DIR == /* ]] ||
+grep -q '^set(scoreDir "' "$BUILD/installLayout.cmake" 2>/dev/null ||
+    { echo "FAIL: $BUILD/installLayout.cmake names no score directory" >&2; exit 1; }
+SHARED_DIR=$(sed -n 's/^set(scoreDir "\(.*\)")$/\1/p' "$BUILD/installLayout.cmake")
+[[ -n $SHARED_DIR ]] ||
     { echo "SKIP: this build keeps no shared score table (configure it with -DQUARVEX_SHARED_SCORES=ON)"; exit "$SKIP_STATUS"; }
+[[ $SHARED_DIR == /* ]] || { echo "FAIL: the build's score directory is no absolute path: $SHARED_DIR" >&2; exit 1; }
 
 # The machine's own state directory is never touched: the rest runs in a
 # mount namespace where a scratch directory stands in for it.
