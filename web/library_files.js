@@ -26,10 +26,10 @@ mergeInto(LibraryManager.library, {
       FS.mkdirTree(path);
       files.mount = FS.mount(IDBFS, {}, path).mount;
       return files.readStored().then(function(entries) {
-        files.kept = true;
         files.replaceCopy(entries);
+        files.kept = true;
         return true;
-      }, function(error) {
+      }).catch(function(error) {
         files.refuse(error);
         return false;
       });
@@ -135,7 +135,9 @@ mergeInto(LibraryManager.library, {
     },
 
     // The lock, then this page's copy brought up to date; resolves to
-    // whether the save may go on. The lock is held until endSave.
+    // whether the save may go on, never rejects (the game would wait on it
+    // for good). The lock is held until endSave. A page whose storage was
+    // refused saves into its memory only.
     beginSave: function() {
       var files = quarvexPlayerFiles;
       if (!files.kept) return Promise.resolve(true);
@@ -146,7 +148,7 @@ mergeInto(LibraryManager.library, {
         files.replaceCopy(entries);
         files.writing = true;
         return true;
-      }, function(error) {
+      }).catch(function(error) {
         files.refuse(error);
         return false;
       });
@@ -189,7 +191,8 @@ mergeInto(LibraryManager.library, {
 
   // The game's fsync calls are made inside a save, whose end writes the
   // player's files through; emscripten's own fsync would suspend the
-  // program, which cannot be resumed once it has begun to exit.
+  // program, which cannot be resumed once it has begun to exit. (Its deps
+  // bring in the object the platform unit's JavaScript calls.)
   fd_sync__deps: ['$quarvexPlayerFiles', '$SYSCALLS'],
   fd_sync: function(fd) {
     try {

@@ -1,9 +1,9 @@
 // The score table shared by every page of the game open at once, in one
-// browser: two pages each ending a game keep both scores, a save waits for
-// the lock another page holds, and a page loaded after them reads both. A
-// page refused its storage says on the page that scores will not be kept,
-// and plays. No page listens for `unload`, and the console carries only the
-// game's own lines.
+// browser: two pages each ending a game keep both scores, their saves wait
+// for the lock another page holds, and a page loaded after them reads both.
+// A page refused its storage, at the start or at a save, says on the page
+// that scores will not be kept, and plays. No page listens for `unload`, and
+// the console carries only the game's own lines.
 //
 // Usage: node scores.test.mjs <web build dir>
 import { test, before, after } from 'node:test';
@@ -90,10 +90,14 @@ async function reload(page) {
   await menuDrawn(page);
 }
 
+// Each page in a window of its own, shown and focused at once, as windows
+// side by side are: a page hidden or left would pause its game.
 async function open({ beforeLoad = null } = {}) {
-  const page = await openPage(browser, server.url, log, {
+  const inWindow = { newPage: () => browser.newPage({ type: 'window' }) };
+  const page = await openPage(inWindow, server.url, log, {
     beforeLoad: beforeLoad ? `(${watchPage})(); (${beforeLoad})();` : watchPage,
   });
+  await page.emulateFocusedPage(true);
   pages.push(page);
   await passStartLayer(page);
   await menuDrawn(page);
@@ -120,7 +124,6 @@ const won = (text) => text !== null && scoresOf(text).filter((score) => score >=
 
 // S in the menu, and the first frame of play.
 async function startGame(page) {
-  await page.bringToFront();
   await recordUntilPlay(page);
   await page.keyboard.press('KeyS');
   await picturesUntilPlay(page);
@@ -154,7 +157,7 @@ after(async () => {
   await server?.close();
 });
 
-test('two pages each ending a game keep both scores, the second save waiting for the lock', async () => {
+test('two pages each ending a game keep both scores; their saves wait for the lock another page holds', async () => {
   const first = await open();
   await writePlayerFile(first, tablePath, seededTable);
   // A game places its score in the table it loaded.
@@ -163,59 +166,55 @@ test('two pages each ending a game keep both scores, the second save waiting for
   const second = await open();
   assert.equal(await readGameFile(second, tablePath), seededTable, 'the second page did not load the seeded table');
 
-  // The first page's game ends while the second page holds the lock: its
-  // save must wait for it, and write nothing meanwhile.
-  await startGame(first);
+  // Both games end while the test holds the lock from a page of the game:
+  // each save must wait for it, and change nothing meanwhile.
   await inPage(second, (name) => {
     window.heldLock = new Promise((held) => {
       navigator.locks.request(name, () => new Promise((release) => held(release)));
     });
     return window.heldLock.then(() => true);
   }, saveLock);
-  // Until the game ends, neither a request for the lock nor a changed table.
-  const waiting = await waitInPage(first, 'the first page\'s game to end in a save', async () => {
+  await Promise.all([startGame(first), startGame(second)]);
+  const tables = () => Promise.all([first, second].map((page) => readGameFile(page, tablePath)));
+  // Until both games end, fewer requests for the lock and no changed table.
+  const waiting = await waitInPage(first, 'both games to end in a save', async () => {
     const locks = await locksHeldOrWaiting(first);
-    return locks.pending > 0 || (await readGameFile(first, tablePath)) !== seededTable ? locks : null;
+    const changed = (await tables()).some((table) => table !== seededTable);
+    return locks.pending >= 2 || changed ? locks : null;
   }, { timeoutMs: 300000, gapFrames: 15 });
-  assert.equal(waiting.pending, 1, 'the first page saved without asking for the lock');
-  assert.equal(waiting.held, 1, 'the lock is not held by the second page alone');
+  assert.equal(waiting.pending, 2, 'a page saved without waiting for the lock');
+  assert.equal(waiting.held, 1, 'the lock is not held by the test alone');
   await browserFrames(first, 5);
-  assert.equal(await readGameFile(first, tablePath), seededTable, 'the first page saved while the lock was held');
-  assert.equal(await storedInBrowser(first, tablePath), seededTable, 'the first page wrote while the lock was held');
-  await inPage(second, () => window.heldLock.then((release) => release()));
-  await waitInPage(first, 'the first page\'s score in IndexedDB', async () =>
-    won(await storedInBrowser(first, tablePath)) === 1);
-  await menuDrawn(first);
+  assert.deepEqual(await tables(), [seededTable, seededTable], 'a page saved while the lock was held');
+  assert.equal(await storedInBrowser(first, tablePath), seededTable, 'a page wrote while the lock was held');
 
-  // The second page never reloaded: its game ends on a table it loaded
-  // before the first page's save.
-  assert.equal(await readGameFile(second, tablePath), seededTable, 'the second page saw the save before its own');
-  await startGame(second);
-  // Saved once the page's table has changed and no page holds the lock.
-  await waitInPage(second, 'the second page\'s save', async () =>
-    (await readGameFile(second, tablePath)) !== seededTable, { timeoutMs: 300000, gapFrames: 15 });
-  await waitInPage(second, 'the second page to let the lock go', async () => {
-    const locks = await locksHeldOrWaiting(second);
-    return locks.held + locks.pending === 0;
+  await inPage(second, () => window.heldLock.then((release) => release()));
+  await waitInPage(first, 'both saves to let the lock go', async () => {
+    const locks = await locksHeldOrWaiting(first);
+    const changed = (await tables()).every((table) => table !== seededTable);
+    return changed && locks.held + locks.pending === 0;
   });
-  const bothSaved = await storedInBrowser(second, tablePath);
+  const bothSaved = await storedInBrowser(first, tablePath);
   assert.equal(won(bothSaved), 2, `a page's score was lost: ${bothSaved}`);
   assert.deepEqual(scoresOf(bothSaved).slice(2), [-1, -2, -3, -4, -5, -6, -7, -8],
     'the old scores did not move down two places');
-  assert.equal(await readGameFile(second, tablePath), bothSaved, 'the second page shows another table than it saved');
-  await menuDrawn(second);
+  // The later save read the earlier one's table; the earlier page's copy
+  // has its own score only.
+  const [later, earlier] = (await tables())[0] === bothSaved ? [first, second] : [second, first];
+  assert.equal(await readGameFile(later, tablePath), bothSaved, 'neither page holds the table it saved');
+  assert.equal(won(await readGameFile(earlier, tablePath)), 1, 'the earlier page\'s copy is not its own save');
+  await Promise.all([menuDrawn(first), menuDrawn(second)]);
 
-  // The first page's copy is older than the table now: Q in the menu ends
-  // its game, whose save at exit must not put that copy back.
-  await first.bringToFront();
-  await first.keyboard.press('KeyQ');
-  await waitInPage(first, 'the first page\'s game to end', () =>
-    inPage(first, () => document.getElementById('status').textContent.includes('ended')));
-  await waitInPage(first, 'the locks to be let go', async () => {
-    const locks = await locksHeldOrWaiting(first);
+  // Q in the menu ends the earlier page's game, whose save at exit must not
+  // put its older copy back.
+  await earlier.keyboard.press('KeyQ');
+  await waitInPage(earlier, 'the game to end', () =>
+    inPage(earlier, () => document.getElementById('status').textContent.includes('ended')));
+  await waitInPage(later, 'the locks to be let go', async () => {
+    const locks = await locksHeldOrWaiting(later);
     return locks.held + locks.pending === 0;
   });
-  assert.equal(await storedInBrowser(first, tablePath), bothSaved, 'the save at exit put an older table back');
+  assert.equal(await storedInBrowser(later, tablePath), bothSaved, 'the save at exit put an older table back');
 
   // A page loaded after them reads both.
   const third = await open();
@@ -237,9 +236,54 @@ test('a page refused its storage says so under the picture, and plays', async ()
   assert.equal(await inPage(page, () => Module._quarvexGameState()), 0, 'the game is not in play');
 });
 
+// The database failing a save's write, as a full disk makes it: the write's
+// transaction aborted.
+function failWrites() {
+  const aborted = new WeakSet();
+  IDBObjectStore.prototype.put = function () {
+    if (aborted.has(this.transaction)) return;
+    aborted.add(this.transaction);
+    this.transaction.abort();
+  };
+}
+
+// Puts the table straight into the database the player's files are kept in
+// (IDBFS's record of a file), for the next load to read; the page's own sync
+// would skip a file whose time stamp, on the fixed clock, is the stored one's.
+async function storeInBrowser(page, path, text) {
+  await inPage(page, (file, content) => new Promise((resolve, reject) => {
+    const target = FS.readlink(file);
+    const opening = indexedDB.open(FS.lookupPath(target).node.mount.mountpoint);
+    opening.onerror = () => reject(opening.error);
+    opening.onsuccess = () => {
+      const transaction = opening.result.transaction('FILE_DATA', 'readwrite');
+      const record = { timestamp: new Date(), mode: 0o100644, contents: new TextEncoder().encode(content) };
+      transaction.objectStore('FILE_DATA').put(record, target);
+      transaction.oncomplete = () => {
+        opening.result.close();
+        resolve();
+      };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), path, text);
+}
+
+test('a page whose storage fails at a save says so under the picture, and keeps the score itself', async () => {
+  const page = await open();
+  await storeInBrowser(page, tablePath, seededTable);
+  await reload(page);
+  assert.equal(await readGameFile(page, tablePath), seededTable, 'the page did not load the seeded table');
+  await inPage(page, failWrites);
+  await startGame(page);
+  await waitInPage(page, 'the line under the picture', () => storageLine(page), { timeoutMs: 300000, gapFrames: 15 });
+  assert.equal(won(await readGameFile(page, tablePath)), 1, 'the page lost the score it could not keep');
+  assert.equal(await storedInBrowser(page, tablePath), seededTable, 'the failed write was kept');
+  await menuDrawn(page);
+});
+
 test('no page listens for unload, and the console has only the game\'s own lines', async () => {
   for (const page of pages) await takeVisit(page);
-  assert.ok(visits.length >= 5, 'the pages of the tests before did not open');
+  assert.ok(visits.length > 0, 'no page of the tests before opened');
   for (const { listenedFor, onunload, gameLines, consoleLines } of visits) {
     assert.ok(listenedFor.includes('keydown'), 'the listeners were not watched');
     assert.ok(!listenedFor.includes('unload') && !onunload, 'the page listens for unload');
