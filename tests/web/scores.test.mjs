@@ -6,7 +6,7 @@
 // the console carries only the game's own lines.
 //
 // Usage: node scores.test.mjs <web build dir>
-import { test, before, after } from 'node:test';
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { resolve } from 'node:path';
 
@@ -33,7 +33,9 @@ const saveLock = 'quarvex-player-files';
 const autoplayNotice = /^The AudioContext was not allowed to start/;
 
 const log = (line) => console.log(`# ${line}`);
-let server, browser;
+// The page whose writes fail is served from an origin of its own, with its
+// own database and locks, so that its game plays beside the two others.
+let server, otherServer, browser;
 const pages = [];
 // What each document shown by the pages listened for and logged, taken
 // before a page loads another.
@@ -92,9 +94,9 @@ async function reload(page) {
 
 // Each page in a window of its own, shown and focused at once, as windows
 // side by side are: a page hidden or left would pause its game.
-async function open({ beforeLoad = null } = {}) {
+async function open({ beforeLoad = null, at = server } = {}) {
   const inWindow = { newPage: () => browser.newPage({ type: 'window' }) };
-  const page = await openPage(inWindow, server.url, log, {
+  const page = await openPage(inWindow, at.url, log, {
     beforeLoad: beforeLoad ? `(${watchPage})(); (${beforeLoad})();` : watchPage,
   });
   await page.emulateFocusedPage(true);
@@ -149,14 +151,18 @@ const locksHeldOrWaiting = (page) => inPage(page, async (name) => {
 
 before(async () => {
   server = await serveDirectory(webBuild);
+  otherServer = await serveDirectory(webBuild);
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
+  await otherServer?.close();
 });
 
+// Each of these plays on pages of its own, beside the others.
+describe('pages of the game open at once', { concurrency: true }, () => {
 test('two pages each ending a game keep both scores; their saves wait for the lock another page holds', async () => {
   const first = await open();
   await writePlayerFile(first, tablePath, seededTable);
@@ -253,7 +259,8 @@ function failWrites() {
 async function storeInBrowser(page, path, text) {
   await inPage(page, (file, content) => new Promise((resolve, reject) => {
     const target = FS.readlink(file);
-    const opening = indexedDB.open(FS.lookupPath(target).node.mount.mountpoint);
+    const directory = target.slice(0, target.lastIndexOf('/'));
+    const opening = indexedDB.open(FS.lookupPath(directory).node.mount.mountpoint);
     opening.onerror = () => reject(opening.error);
     opening.onsuccess = () => {
       const transaction = opening.result.transaction('FILE_DATA', 'readwrite');
@@ -269,7 +276,7 @@ async function storeInBrowser(page, path, text) {
 }
 
 test('a page whose storage fails at a save says so under the picture, and keeps the score itself', async () => {
-  const page = await open();
+  const page = await open({ at: otherServer });
   await storeInBrowser(page, tablePath, seededTable);
   await reload(page);
   assert.equal(await readGameFile(page, tablePath), seededTable, 'the page did not load the seeded table');
@@ -279,6 +286,8 @@ test('a page whose storage fails at a save says so under the picture, and keeps 
   assert.equal(won(await readGameFile(page, tablePath)), 1, 'the page lost the score it could not keep');
   assert.equal(await storedInBrowser(page, tablePath), seededTable, 'the failed write was kept');
   await menuDrawn(page);
+});
+
 });
 
 test('no page listens for unload, and the console has only the game\'s own lines', async () => {
