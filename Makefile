@@ -2,6 +2,7 @@
 BUILD      := build
 SAN_BUILD  := build-sanitize
 WEB_BUILD  := build-web
+DEB_BUILD  := build-deb
 # Seconds each fuzz target runs in `make fuzz`; e.g. `make fuzz FUZZ_SECONDS=60`.
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := $(SAN_BUILD)/tests/fuzz/fuzz_highScores $(SAN_BUILD)/tests/fuzz/fuzz_spriteSet
@@ -17,58 +18,38 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test test-build test-sanitize test-web test-package build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
+.PHONY: play test test-game build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
 
-# Only what building and running need, and only the game and its data: a
-# build/ configured here leaves the tests out (`make test` turns them on).
+# build/ configured one way for every target: with its tests (ON) or
+# without (OFF). `make test` turns them on; the others configure it only
+# where it is not yet, leaving them out.
+configure_build = cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=$(1)
+configure_build_once = [ -f $(BUILD)/CMakeCache.txt ] || $(call configure_build,$(1))
+
+# Only what building and running need, and only the game and its data.
 play:
 	@[ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ] || { echo "make play: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so no window to play in" >&2; exit 1; }
 	@./tools/install-deps.sh run build
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(NINJA) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	@$(call configure_build_once,OFF)
 	cmake --build $(BUILD) -j$(JOBS) --target quarvex
 	./$(BUILD)/quarvex
 
-# Every test of the three builds and the package. The game and its data
-# first; then build/'s tests start, those of the running game first while its
-# test programs compile, and the other trees compile beside them, each
-# tree's tests starting as soon as it is built, whatever the others did; each
-# tree's output shows whole once its tests are done. Ends on the list of
-# tests that did not run, and why.
-# What only burns the processor (compiling, the sanitized tests, the package
-# and lintian) runs niced: the tests that watch a running game's clock (in
-# Xvfb, in chromium) come first when they need it. The batch shares the
-# rest evenly: a package held back to the end finished alone, on one core.
-TEST_TREES = $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
-BATCH := nice -n 5
+# Every test of the three builds and the package; the schedule, and the
+# list it ends on of what did not run, are tools/run-tests.sh's.
 test: deps $(WEB_TEST_MODULES)
-	$(CONFIGURE_BUILD)
-	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens screen_probe
-	@rm -f $(addsuffix /Testing/status,$(TEST_TREES))
-	@$(MAKE) --no-print-directory -k -j4 --output-sync=target test-build test-sanitize test-web test-package; \
-	  ./tools/run-tests.sh summary $(TEST_TREES)
+	@./tools/run-tests.sh all $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
 
-# The four parts of `make test`, on a build/ whose game it has just built.
-test-build:
-	@./tools/run-tests.sh run $(BUILD) 4
-test-sanitize:
-	$(BATCH) $(MAKE) --no-print-directory build-sanitize-tree
-	@$(BATCH) ./tools/run-tests.sh run $(SAN_BUILD)
-test-web:
-	$(BATCH) $(MAKE) --no-print-directory web
-	@./tools/run-tests.sh run $(WEB_BUILD) 2
-test-package:
-	@mkdir -p $(DEB_BUILD)/Testing; status=0; \
-	  $(BATCH) $(MAKE) --no-print-directory lintian-deb || status=$$?; \
-	  echo $$status >$(DEB_BUILD)/Testing/status; exit $$status
+# The first step of `make test`: the game and its data, and what the first
+# tests need beside them (screenshots in Xvfb, the browser test's screens).
+test-game:
+	$(call configure_build,ON)
+	cmake --build $(BUILD) -j$(JOBS) --target quarvex web_reference_screens screen_probe
 
 deps:
 	@./tools/install-deps.sh run build test web
 
-define CONFIGURE_BUILD
-cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
-endef
 build: deps
-	$(CONFIGURE_BUILD)
+	$(call configure_build,ON)
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The library, the in-process tests and the libFuzzer targets (ctest runs a
@@ -134,7 +115,7 @@ soak: build-sanitize
 # that plays offline), from the data the native build in build/ generates.
 web:
 	@./tools/install-deps.sh run build web
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(NINJA) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+	@$(call configure_build_once,OFF)
 	cmake --build $(BUILD) -j$(JOBS) --target gamedata
 	$(EMENV) emcmake cmake -S . -B $(WEB_BUILD) $(call generator,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=Release -DQUARVEX_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD)
 	$(EMENV) cmake --build $(WEB_BUILD) -j$(JOBS)
@@ -163,7 +144,6 @@ clean:
 # and .buildinfo beside the .deb). `make lintian-deb` checks it with lintian
 # (no error or warning) and hardening-check. `make test-deb` (root) runs its
 # whole life in a throwaway root: install, autopkgtest, upgrade, remove, purge.
-DEB_BUILD   := build-deb
 DEB_VERSION  = $(shell sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
 DEB_FILE     = $(DEB_BUILD)/quarvex_$(DEB_VERSION)_$(shell dpkg --print-architecture).deb
 

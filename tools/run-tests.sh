@@ -1,94 +1,96 @@
 #!/usr/bin/env bash
-# The two halves of `make test`, which runs each build tree's tests beside
-# the others:
+# The schedule of `make test`, all of it here.
 #
-#   run-tests.sh run DIR [JOBS]   ctest in DIR (JOBS at once, nproc unless
-#                                 given); keeps its exit status and output in
-#                                 DIR/Testing for the summary
-#   run-tests.sh summary DIR...   every test that did not run and why, then
-#                                 fails if a run failed
+#   run-tests.sh all BUILD SANITIZE WEB DEB   the whole run, then the summary
+#   run-tests.sh summary DIR...               the summary again, of trees run
 #
-# A test that did not run: a whole ctest test skipped (its exit status said
-# so, its "SKIP: ..." line says why), a GoogleTest case skipped inside a test
-# program, a step of the browser test skipped. As root nothing may be
-# skipped: every test can run as root on Debian 12, so a skip there fails.
+# 1. The game first: build/ is configured with its tests and the game, its
+#    data and what the first tests need are built (`make test-game`).
+# 2. Then four lanes side by side, each tree's tests as soon as that tree is
+#    built, every lane's even after another failed; each lane's output is
+#    printed whole once it ends. What only burns the processor (compiling,
+#    the sanitized tests, the package) runs niced, so that the tests that
+#    watch a running game's clock, in Xvfb or in chromium, get it first.
+#      build     ctest in build/, 4 at a time. Within it the order is the
+#                tests' own (the end of tests/CMakeLists.txt): the tests that
+#                play the game start at once, beside its first test, which
+#                compiles the test programs (niced) for the tests that wait
+#                on it; then the longest of those.
+#      sanitize  build-sanitize/ built, then its ctest.
+#      web       build-web/ built, then its ctest, 2 at a time.
+#      package   the .deb built and checked by lintian and hardening-check;
+#                then, as root, its whole life on dpkg (`make test-deb`).
+# 3. The summary (tools/testSummary.py), from what ctest, GoogleTest and
+#    node's test runner write for machines into each tree's Testing/: every
+#    test, case and step that did not run, and why. As root every test can
+#    run on Debian 12, so there a skip fails the run.
 set -uo pipefail
 
+TOOLS=$(cd "$(dirname "$0")" && pwd)
+BATCH=(nice -n 5)
+
 usage() {
-    echo "usage: $0 run DIR [JOBS] | summary DIR..." >&2
+    echo "usage: $0 all BUILD SANITIZE WEB DEB | summary DIR..." >&2
     exit 2
 }
 
-run() {
-    local dir=$1 jobs=${2:-$(nproc)}
-    mkdir -p "$dir/Testing"
+# ctest in DIR, JOBS at once, its results written for the summary.
+ctest_in() { # dir jobs [command prefix...]
+    local dir=$1 jobs=$2
+    shift 2
     echo "=== ctest in $dir (-j$jobs)"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$dir/Testing/console.log"
-    local status=${PIPESTATUS[0]}
+    (cd "$dir" && "$@" ctest --output-on-failure -j"$jobs" --output-junit "$PWD/Testing/results.xml")
+}
+
+# Runs a lane's steps with its output kept, then prints it whole.
+lane() { # dir steps...
+    local dir=$1 status=0
+    shift
+    mkdir -p "$dir/Testing"
+    rm -f "$dir/Testing/results.xml" "$dir/Testing/not-run" "$dir/Testing/status" "$dir"/Testing/gtest/*.xml \
+        "$dir"/Testing/node/*.xml
+    "$@" >"$dir/Testing/lane.log" 2>&1 || status=$?
     echo "$status" >"$dir/Testing/status"
+    flock "$PRINT_LOCK" cat "$dir/Testing/lane.log"
     return "$status"
 }
 
-# Prints "DIR: what did not run" lines for one tree.
-not_run_in() {
-    local dir=$1
-    declare -A reasons=()
-    local log=$dir/Testing/Temporary/LastTest.log kind name text
-    if [ -f "$log" ]; then
-        while IFS=$'\t' read -r kind name text; do
-            if [ "$kind" = whole ]; then
-                reasons[$name]=$text
-            else
-                echo "$dir: $name: $text"
-            fi
-        done < <(awk '
-            /^[0-9]+\/[0-9]+ Testing: / { test = $3; reason = ""; next }
-            /^SKIP: / { sub(/^SKIP: /, ""); print "whole\t" test "\t" $0; next }
-            / Skipped$/ { getline reason; next }
-            /^\[  SKIPPED \] [^ ]+ \(/ {
-                if (!seen[test, $4]++) print "case\t" test "\t" $4 (reason == "" ? "" : " (" reason ")")
-                next
-            }
-            /^ok [0-9]+ - .* # SKIP/ {
-                step = $0; sub(/^ok [0-9]+ - /, "", step)
-                print "case\t" test "\t" step
-            }
-        ' "$log")
-    fi
-    # ctest's own list: "  12 - name (Skipped)", "(Disabled)", "(Not Run)".
-    local state
-    while read -r name state; do
-        echo "$dir: $name $state${reasons[$name]:+: ${reasons[$name]}}"
-    done < <(sed -n '/^The following tests did not run:/,/^$/{s/^[[:space:]]*[0-9]* - //p}' \
-        "$dir/Testing/console.log" 2>/dev/null)
+build_lane() { ctest_in "$1" 4; }
+
+sanitize_lane() {
+    "${BATCH[@]}" make --no-print-directory build-sanitize-tree &&
+        ctest_in "$1" "$(nproc)" "${BATCH[@]}"
 }
 
-summary() {
-    local dir failed=() not_run=() line
-    for dir in "$@"; do
-        [ "$(cat "$dir/Testing/status" 2>/dev/null)" = 0 ] || failed+=("$dir")
-        while IFS= read -r line; do not_run+=("$line"); done < <(not_run_in "$dir")
-    done
-    echo
-    if [ ${#not_run[@]} -eq 0 ]; then
-        echo "Every test ran."
+web_lane() {
+    "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
+}
+
+package_lane() {
+    "${BATCH[@]}" make --no-print-directory lintian-deb || return
+    if [ "$(id -u)" = 0 ]; then
+        "${BATCH[@]}" "$TOOLS/../tests/deb/test_packageLife.sh" "$1"
     else
-        echo "Did not run (${#not_run[@]}):"
-        printf '  %s\n' "${not_run[@]}"
-        if [ "$(id -u)" = 0 ]; then
-            echo "As root every test can run: a skip here is a failure."
-            failed+=("skips as root")
-        fi
+        echo "test-deb: installs the package with apt in a throwaway root, which needs root" >"$1/Testing/not-run"
     fi
-    if [ ${#failed[@]} -gt 0 ]; then
-        echo "FAILED: ${failed[*]}"
-        return 1
-    fi
-    echo "All tests passed in: $*"
+}
+
+all() {
+    [ $# -eq 4 ] || usage
+    local build=$1 sanitize=$2 web=$3 deb=$4 status=0
+    make --no-print-directory test-game || return
+    PRINT_LOCK=$(mktemp "${TMPDIR:-/tmp}/quarvex-test-print.XXXXXX")
+    lane "$build" build_lane "$build" &
+    lane "$sanitize" sanitize_lane "$sanitize" &
+    lane "$web" web_lane "$web" &
+    lane "$deb" package_lane "$deb" &
+    wait
+    rm -f "$PRINT_LOCK"
+    python3 "$TOOLS/testSummary.py" "$@"
 }
 
 case "${1:-}" in
-    run) [ $# -ge 2 ] && [ $# -le 3 ] || usage; shift; run "$@" ;;
-    summary) [ $# -ge 2 ] || usage; shift; summary "$@" ;;
+    all) shift; all "$@" ;;
+    summary) [ $# -ge 2 ] || usage; shift; python3 "$TOOLS/testSummary.py" "$@" ;;
     *) usage ;;
 esac
