@@ -39,13 +39,20 @@ mode_owner() { stat -c '%a %U %G' "$1"; }
 # own. No libfaketime: the loader preloads nothing into a setgid program.
 # Arguments are settings added to the environment; PROGRAM, when set, is
 # started instead of the installed game.
+# FSIZE_LIMIT=soft:hard starts it under that file-size limit, as a player
+# may; its output then goes through pipes, which the limit does not cut.
 launch_as_player() { # [settings...]
     e2e_new_run
     (
-        cd / &&
-            exec setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" --clear-groups \
-                env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/games:/usr/bin:/bin "$@" \
-                "${PROGRAM:-quarvex}" >"$E2E_OUT" 2>"$E2E_ERR"
+        cd / || exit
+        if [[ -n ${FSIZE_LIMIT:-} ]]; then
+            exec > >(cat >"$E2E_OUT") 2> >(cat >"$E2E_ERR")
+        else
+            exec >"$E2E_OUT" 2>"$E2E_ERR"
+        fi
+        exec ${FSIZE_LIMIT:+prlimit "--fsize=$FSIZE_LIMIT"} setpriv --reuid="$PLAYER" --regid="$PLAYER_GID" \
+            --clear-groups env -i DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy PATH=/usr/games:/usr/bin:/bin "$@" \
+            "${PROGRAM:-quarvex}"
     ) &
     E2E_GAME_PID=$!
 }

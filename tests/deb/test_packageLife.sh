@@ -4,7 +4,7 @@
 # seen through an overlay whose changes go to a tmpfs, in a private mount
 # and PID namespace: no download, ready in a second, and gone with every
 # process in it when the test ends. In it packageLife.sh installs the
-# package with apt, runs its autopkgtest, upgrades it to a 1.0.1 rebuilt
+# package with apt, runs its autopkgtest, upgrades it to a 1.0.1 repacked
 # here, removes and purges it. Then every file the cycle touched is listed
 # as the machine has it and as the throwaway root has it after the purge:
 # the two listings must match, but for apt's and dpkg's own records and the
@@ -108,14 +108,12 @@ fi
 OUT=${1:?usage: $0 <package build directory, e.g. build-deb>}
 OUT=$(cd "$OUT" && pwd)
 [[ $(id -u) == 0 ]] || fail "needs root: it installs packages with apt, in a throwaway root of its own"
-for tool in unshare chroot dpkg-buildpackage git; do
+for tool in unshare chroot dpkg-deb git; do
     command -v "$tool" >/dev/null || fail "missing tool: $tool"
 done
 architecture=$(dpkg --print-architecture)
 FIRST=$OUT/quarvex_1.0.0_$architecture.deb
-TREE=$OUT/tree/quarvex
-[[ -f $FIRST && -d $TREE/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE) ]] ||
-    fail "no package built in $OUT: make deb"
+[[ -f $FIRST ]] || fail "no package built in $OUT: make deb"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvex-package-life.XXXXXX")
 SECOND_BUILD=""
@@ -125,7 +123,6 @@ cleanup() {
         kill -- -"$SECOND_BUILD" 2>/dev/null
         wait "$SECOND_BUILD" 2>/dev/null
     fi
-    if [[ -f $TREE/debian/changelog.kept ]]; then mv "$TREE/debian/changelog.kept" "$TREE/debian/changelog"; fi
     if ((status == 0)); then
         rm -rf "$WORK"
     else
@@ -138,26 +135,20 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 mkdir -p "$WORK/payload" "$WORK/layers"
 
-# 1.0.1: the same build packed again under a newer version, in the tree
-# `make deb` built in (no clean, so nothing is compiled again), while the
-# throwaway root installs and plays 1.0.0. It lands in later/ with its
-# status last.
+# 1.0.1: the same files packed again under a newer version, which is all an
+# upgrade needs to run the maintainer scripts of one version over another's
+# files: seconds, where a rebuild of the package took a minute of the
+# processor. It lands in later/ with its status last, while the throwaway
+# root installs and plays 1.0.0.
 build_second() {
-    local log=$WORK/build-1.0.1.log status=0
-    cp "$TREE/debian/changelog" "$TREE/debian/changelog.kept"
+    local unpacked=$WORK/repack status=0
     {
-        printf 'quarvex (1.0.1) unstable; urgency=medium\n\n  * A rebuild to test the upgrade.\n\n'
-        printf ' -- The Quarvex developers <quarvex@example.org>  %s\n\n' "$(date -R)"
-        cat "$TREE/debian/changelog.kept"
-    } >"$TREE/debian/changelog"
-    (cd "$TREE" && exec dpkg-buildpackage -us -uc -b -nc) >"$log" 2>&1 || status=$?
-    mv "$TREE/debian/changelog.kept" "$TREE/debian/changelog"
-    if ((status == 0)); then
-        mv "$OUT/tree/quarvex_1.0.1_$architecture.deb" "$WORK/payload/later/"
-    else
-        tail -n 30 "$log" >&2
-    fi
-    rm -f "$OUT/tree/quarvex_1.0.1_$architecture".{deb,buildinfo,changes}
+        dpkg-deb -R "$FIRST" "$unpacked" &&
+            sed -i 's/^Version: .*/Version: 1.0.1/' "$unpacked/DEBIAN/control" &&
+            dpkg-deb -b "$unpacked" "$WORK/payload/later/quarvex_1.0.1_$architecture.deb"
+    } >"$WORK/repack-1.0.1.log" 2>&1 || status=$?
+    if ((status != 0)); then tail -n 30 "$WORK/repack-1.0.1.log" >&2; fi
+    rm -rf "$unpacked"
     echo "$status" >"$WORK/payload/later/status.new"
     mv "$WORK/payload/later/status.new" "$WORK/payload/later/status"
 }
