@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "support/players.h"
-#include "support/scoreDriver.h"
+#include "support/scoreDriverClient.h"
 #include "support/scratchDir.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "support/players.h"
-#include "support/scoreDriver.h"
+#include "support/scoreDriverClient.h"
 #include "support/scratchDir.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "assets/progdir.h"
 #include "scores/highScores.h"
 #include "support/players.h"
-#include "support/scoreDriver.h"
+#include "support/scoreDriverClient.h"
 #include "support/scratchDir.h"
 
 namespace {

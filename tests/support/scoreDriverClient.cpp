@@ -1,4 +1,4 @@
-#include "support/scoreDriver.h"
+#include "support/scoreDriverClient.h"
 
 #include <fcntl.h>
 #include <grp.h>
