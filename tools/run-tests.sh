@@ -49,7 +49,9 @@ lane() { # dir steps...
     mkdir -p "$dir/Testing"
     rm -f "$dir/Testing/results.xml" "$dir/Testing/not-run" "$dir/Testing/status" "$dir"/Testing/gtest/*.xml \
         "$dir"/Testing/node/*.xml
+    local start=$SECONDS
     "$@" >"$dir/Testing/lane.log" 2>&1 || status=$?
+    echo "=== $dir: the lane took $((SECONDS - start)) s (status $status)" >>"$dir/Testing/lane.log"
     echo "$status" >"$dir/Testing/status"
     flock "$PRINT_LOCK" cat "$dir/Testing/lane.log"
     return "$status"
