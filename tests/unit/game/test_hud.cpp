@@ -11,7 +11,7 @@
 #include "game/world.h"
 #include "objects/Ship.h"
 #include "scores/highScores.h"
-#include "support/replay.h"
+#include "support/playWorld.h"
 #include "support/scratchDir.h"
 #include "support/sdlTestEnvironment.h"
 

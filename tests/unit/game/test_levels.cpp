@@ -16,7 +16,7 @@
 #include "objects/Bullet.h"
 #include "objects/Ship.h"
 #include "support/events.h"
-#include "support/replay.h"
+#include "support/playWorld.h"
 #include "support/sdlTestEnvironment.h"
 
 namespace {
