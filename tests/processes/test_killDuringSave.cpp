@@ -228,11 +228,6 @@ public:
 private:
     std::string sharedDir() const { return scratch.path() + "/shared"; }
 
-    static void giveToGameGroup(const std::string& path, mode_t mode) {
-        check(chown(path.c_str(), 0, gameGroup) == 0 && chmod(path.c_str(), mode) == 0,
-              "cannot give " + path + " to the game group");
-    }
-
     static void expectGameGroups(const std::string& path, mode_t mode, const std::string& when) {
         struct stat status;
         check(stat(path.c_str(), &status) == 0, path + " is gone" + when);

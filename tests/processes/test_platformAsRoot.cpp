@@ -55,12 +55,6 @@ std::string expectState(const char* when, const GroupIds& expected, bool canWrit
     return "";
 }
 
-// Owned by root and the game group with `mode`.
-void giveToGameGroup(const std::string& path, mode_t mode) {
-    ASSERT_EQ(chown(path.c_str(), 0, gameGroup), 0) << path;
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
 // "uid:gid mode" as stat sees it.
 std::string ownerAndMode(const std::string& path) {
     struct stat status {};
@@ -73,11 +67,6 @@ std::string ownerAndMode(const std::string& path) {
     return text;
 }
 
-ino_t inodeOf(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
-
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(dir)) {
@@ -85,14 +74,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string tableOfAces() {
-    std::string text;
-    for (int place = 1; place <= highScoreCount; ++place) {
-        text += "ace" + std::to_string(place) + " " + std::to_string(1000 - 100 * place) + "\n";
-    }
-    return text;
 }
 
 class PlatformAsRoot : public ::testing::Test {

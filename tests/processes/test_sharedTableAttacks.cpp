@@ -32,14 +32,6 @@ constexpr std::chrono::milliseconds savePatience{15000};
 // Attempts at catching a saving driver with the lock in hand.
 constexpr int stopAttempts = 5000;
 
-std::string tableOfAces() {
-    std::string text;
-    for (int place = 1; place <= 10; ++place) {
-        text += "ace" + std::to_string(place) + " " + std::to_string(1000 - 100 * place) + "\n";
-    }
-    return text;
-}
-
 int countOf(const std::string& text, const std::string& word) {
     std::istringstream words(text);
     int count = 0;
@@ -47,16 +39,6 @@ int countOf(const std::string& text, const std::string& word) {
         count += item == word ? 1 : 0;
     }
     return count;
-}
-
-void giveToGameGroup(const std::string& path, mode_t mode) {
-    ASSERT_EQ(chown(path.c_str(), 0, gameGroup), 0) << path;
-    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-ino_t inodeOf(const std::string& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
 // True when /proc/locks shows `pid` holding the lock on the file `inode`.

@@ -97,3 +97,22 @@ std::string becomeSetgidPlayer(uid_t user, gid_t group, gid_t game) {
     }
     return "";
 }
+
+void giveToGameGroup(const std::string& path, mode_t mode) {
+    if (chown(path.c_str(), 0, gameGroup) != 0 || chmod(path.c_str(), mode) != 0) {
+        throw std::runtime_error("cannot give " + path + " to the game group: " + std::strerror(errno));
+    }
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+std::string tableOfAces() {
+    std::string text;
+    for (int place = 1; place <= 10; ++place) {
+        text += "ace" + std::to_string(place) + " " + std::to_string(1000 - 100 * place) + "\n";
+    }
+    return text;
+}

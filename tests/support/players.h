@@ -50,6 +50,17 @@ std::string describe(const GroupIds& ids);
 // what went wrong. Returns that text, or why the child did not finish.
 std::string runInChild(const std::function<std::string()>& body);
 
+// Root's and the game group's with `mode`, as the install leaves the shared
+// files; the owner first, as a change of owner clears the setgid bit.
+// Throws when it cannot.
+void giveToGameGroup(const std::string& path, mode_t mode);
+
+// The inode `path` names (links followed), or 0 when there is none.
+ino_t inodeOf(const std::string& path);
+
+// Ten scores under the names ace1 to ace10, from 900 down to 0.
+std::string tableOfAces();
+
 // Takes the ids exec gives a program installed setgid `game` that `user` of
 // `group` starts, and no supplementary groups; empty on success.
 std::string becomeSetgidPlayer(uid_t user, gid_t group, gid_t game);
