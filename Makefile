@@ -95,7 +95,7 @@ contact-sheet: build
 # path. Each run ends on one line of its CPU figures.
 SDL12_COMPAT_DIR := /usr/lib/$(shell dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -dumpmachine)/sdl12-compat
 ON_COMPAT := LD_LIBRARY_PATH=$(SDL12_COMPAT_DIR)$${LD_LIBRARY_PATH:+:$$LD_LIBRARY_PATH}
-IN_XVFB := sh tests/bench/inXvfb.sh
+IN_XVFB := bash tests/bench/inXvfb.sh
 bench: build
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./$(BUILD)/tests/bench_frame
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy $(ON_COMPAT) ./$(BUILD)/tests/bench_frame

@@ -10,6 +10,8 @@
 
 set -u -o pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 E2E_FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 # A fixed clock makes srand(time(NULL)) repeat, and with it the level table
 # and every placement. It stands still, so the game reads the same second
@@ -175,19 +177,11 @@ e2e_check_clock() {
 }
 
 e2e_start_xvfb() {
-    local fdfile=$E2E_TMP/display
-    Xvfb -displayfd 3 -screen 0 "${E2E_ROOT_W}x${E2E_ROOT_H}x24" -nolisten tcp -noreset \
-        3>"$fdfile" >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
-    e2e_now_ms
-    local deadline=$((E2E_NOW_MS + 10000))
-    while [[ ! -s "$fdfile" ]]; do
-        kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-        e2e_now_ms
-        ((E2E_NOW_MS < deadline)) || e2e_fail "Xvfb gave no display number"
-        e2e_sleep 0.05
-    done
-    export DISPLAY=":$(tr -d '[:space:]' <"$fdfile")"
+    local status=0
+    start_xvfb "$E2E_ROOT_W" "$E2E_ROOT_H" "$E2E_TMP/display" "$E2E_TMP/xvfb.log" || status=$?
+    # The exit trap stops it, whether it came up or not.
+    E2E_XVFB_PID=$XVFB_PID
+    ((status == 0)) || e2e_fail "$XVFB_ERROR"
     e2e_log "Xvfb on $DISPLAY"
     e2e_start_probe
     e2e_start_window_manager
