@@ -130,10 +130,12 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 
 # Headless chromium on the browser version: time to the menu over cold
 # loads, repeat visits from the worker's cache and offline ones, the frame
-# period in play, and the compressed size of each output.
+# period in play, and the compressed size of each output; then Lighthouse's
+# scores and metrics for a phone on a slow network, served with gzip.
 bench-web: web $(WEB_TEST_MODULES)
 	@./tools/install-deps.sh test
 	node tests/web/bench.mjs $(WEB_BUILD)
+	node tests/web/lighthouse.mjs $(WEB_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
