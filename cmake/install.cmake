@@ -3,6 +3,7 @@
 # table) through links beside it, since it finds everything from its own
 # location.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/scoreFiles.cmake)
 
 set(QUARVEX_PROGRAM_DIR lib/games/quarvex)
 set(QUARVEX_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/quarvex)
@@ -44,13 +45,16 @@ elseif(configuredPrefix MATCHES "^/opt/(.+)$")
 else()
   set(QUARVEX_SHARED_SCORE_DIR "${configuredPrefix}/${CMAKE_INSTALL_LOCALSTATEDIR}/games/quarvex")
 endif()
-# The file name is the one "progdir:quarvex.scores" names.
+# The table keeps the name it has beside the program; the lock is beside it.
 set(QUARVEX_SHARED_SCORE_FILE "")
+set(QUARVEX_SHARED_SCORE_LOCK "")
 if(QUARVEX_SHARED_SCORE_DIR)
-  set(QUARVEX_SHARED_SCORE_FILE "${QUARVEX_SHARED_SCORE_DIR}/quarvex.scores")
+  set(QUARVEX_SHARED_SCORE_FILE "${QUARVEX_SHARED_SCORE_DIR}/${SCORE_FILE_NAME}")
+  set(QUARVEX_SHARED_SCORE_LOCK "${QUARVEX_SHARED_SCORE_FILE}${SCORE_LOCK_SUFFIX}")
 endif()
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/nativePlatform.cpp APPEND PROPERTY
-             COMPILE_DEFINITIONS QUARVEX_SHARED_SCORE_FILE="${QUARVEX_SHARED_SCORE_FILE}")
+             COMPILE_DEFINITIONS QUARVEX_SHARED_SCORE_FILE="${QUARVEX_SHARED_SCORE_FILE}"
+                                 QUARVEX_SHARED_SCORE_LOCK="${QUARVEX_SHARED_SCORE_LOCK}")
 
 install(TARGETS quarvex RUNTIME DESTINATION ${QUARVEX_PROGRAM_DIR})
 get_filename_component(fontName ${QUARVEX_FONT_FILE} NAME)
@@ -61,6 +65,15 @@ install(DIRECTORY ${QUARVEX_DATA_DIR}/ DESTINATION ${QUARVEX_INSTALL_DATA_DIR}
 # The links and the score table depend on the prefix given to `cmake
 # --install`, so they are laid at install time; the table and its lock by the
 # same script the package's postinst runs.
-set(QUARVEX_LAY_SCORE_FILES ${CMAKE_SOURCE_DIR}/packaging/layScoreFiles.pl)
+# The script is written with the names and rows above; the package ships it
+# for its postinst, and says through debian/rules where it lays the files.
+set(QUARVEX_LAY_SCORE_FILES ${CMAKE_BINARY_DIR}/layScoreFiles.pl)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/layScoreFiles.pl.in ${QUARVEX_LAY_SCORE_FILES} @ONLY)
+if(QUARVEX_SHARED_SCORE_DIR)
+  install(PROGRAMS ${QUARVEX_LAY_SCORE_FILES} DESTINATION ${QUARVEX_PROGRAM_DIR})
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/scoreFiles.defines
+     "-DSCORE_DIR=${QUARVEX_SHARED_SCORE_DIR} -DSCORE_FILE=${SCORE_FILE_NAME} -DLOCK_SUFFIX=${SCORE_LOCK_SUFFIX} "
+     "-DTEMPORARY_SUFFIX=${SCORE_TEMPORARY_SUFFIX} -DBACKUP_SUFFIX=${SCORE_BACKUP_SUFFIX}\n")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/installLayout.cmake.in ${CMAKE_BINARY_DIR}/installLayout.cmake @ONLY)
 install(SCRIPT ${CMAKE_BINARY_DIR}/installLayout.cmake)

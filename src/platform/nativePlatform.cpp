@@ -18,7 +18,6 @@ namespace {
 constexpr uid_t sharedFileOwner = 0;
 constexpr mode_t sharedTableMode = 0664;
 constexpr mode_t sharedLockMode = 0660;
-constexpr const char* lockSuffix = ".lock";
 
 // Plain data, set before any constructor of the C++ runtime has run.
 bool sharedFilesOpened = false;
@@ -131,13 +130,8 @@ void openSharedScoreFiles(const char* table, const char* lock) {
 
 const SharedScoreFiles* sharedScoreFiles() { return sharedLayout ? &shared : nullptr; }
 
-// Where the table's path comes from the build, the lock's is beside it.
-void openInstalledScoreFiles() {
-    constexpr const char* table = QUARVEX_SHARED_SCORE_FILE;
-    char lock[PATH_MAX];
-    std::snprintf(lock, sizeof lock, "%s%s", table, table[0] != '\0' ? lockSuffix : "");
-    openSharedScoreFiles(table, lock);
-}
+// Both paths come from the build, which fixes where the install lays them.
+void openInstalledScoreFiles() { openSharedScoreFiles(QUARVEX_SHARED_SCORE_FILE, QUARVEX_SHARED_SCORE_LOCK); }
 
 void startPlatform() {
     openInstalledScoreFiles();
