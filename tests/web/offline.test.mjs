@@ -1,7 +1,7 @@
-// The page installable and played offline: hosted under a path that is not
-// the server's root, every address it asks for stays under that path; its
-// manifest passes chromium's installability check; it asks to keep its
-// storage; after one visit it loads from the service worker's cache with
+// The page installable and played offline, in each engine (lib/engine.mjs):
+// hosted under a path that is not the server's root, every address it asks
+// for stays under that path; its manifest is the game's (and passes
+// chromium's installability check there); it asks to keep its storage; after one visit it loads from the service worker's cache with
 // the network off, and plays, and a score table written then is there at the
 // next visit; a changed build, put in the old one's place,
 // replaces the old cache whole at the next visit and shows at the one after.
@@ -17,8 +17,9 @@ import { join, resolve } from 'node:path';
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, browserFrames, deadlineIn, passStartLayer, menuDrawn, recordUntilPlay,
-  picturesUntilPlay, writePlayerFile, readGameFile,
+  picturesUntilPlay, writePlayerFile, readGameFile, engine,
 } from './lib/game.mjs';
+import { fromServiceWorker } from './lib/engine.mjs';
 
 const [webBuildDir, cmake, writeWorker, workerTemplate] = process.argv.slice(2);
 if (!webBuildDir || !cmake || !writeWorker || !workerTemplate) {
@@ -28,6 +29,10 @@ if (!webBuildDir || !cmake || !writeWorker || !workerTemplate) {
 const webBuild = resolve(webBuildDir);
 
 const worker = 'quarvex-worker.js';
+// What a visit loads, and so what must be kept for the next one offline:
+// the game, its manifest and the icon the page links. The PNG icons are
+// only fetched by a browser installing the page.
+const visitNeeds = ['quarvex.html', 'quarvex.js', 'quarvex.wasm', 'quarvex.data', 'quarvex.webmanifest', 'quarvex.svg'];
 // Deeper than the root, with a character that must be escaped in a URL.
 const hostedUnder = '/games/quarvex%20web/';
 // What the changed build has that the first has not.
@@ -61,9 +66,11 @@ const cacheNames = () => inPage(page, () => caches.keys());
 
 // What the browser answered each time the page asked to keep its storage.
 // Chromium tells whether storage is kept by its permission alone, granted
-// here, so that asking is seen only by watching the page ask.
+// here (and Firefox by its prompt, answered yes by a testing setting), so
+// that asking is seen only by watching the page ask.
 function recordPersistAnswers() {
   window.persistAnswers = [];
+  if (typeof StorageManager === 'undefined' || !StorageManager.prototype.persist) return;
   const { persist } = StorageManager.prototype;
   StorageManager.prototype.persist = function (...args) {
     return persist.apply(this, args).then((answer) => {
@@ -91,7 +98,9 @@ before(async () => {
   copyBuild(firstBuild);
   server = await serveDirectory(firstBuild, { under: decodeURIComponent(hostedUnder) });
   browser = await launchBrowser();
-  await browser.defaultBrowserContext().overridePermissions(server.origin, ['persistent-storage']);
+  if (engine === 'chromium') {
+    await browser.defaultBrowserContext().overridePermissions(server.origin, ['persistent-storage']);
+  }
   page = await openPage(browser, `${server.origin}${hostedUnder}quarvex.html`, log, { beforeLoad: recordPersistAnswers });
   await menuDrawn(page);
 });
@@ -114,16 +123,20 @@ test('the first visit keeps the whole build in a cache, asks to keep its storage
     const cache = await caches.open(name);
     return (await cache.keys()).map((request) => request.url);
   }, cacheName);
-  assert.deepEqual(kept.sort(), files.map((file) => scope + file).sort(), 'the cache does not hold the whole build');
+  assert.deepEqual(kept.sort(), visitNeeds.map((file) => scope + file).sort(), 'the cache does not hold what a visit loads');
   assert.equal(await inPage(page, () => navigator.serviceWorker.getRegistration().then((r) => r.scope)), scope);
 
-  assert.deepEqual(await inPage(page, () => window.persistAnswers), [true], 'the page did not ask to keep its storage');
+  // WebKitGTK has no persist() to ask with.
+  const canAsk = await inPage(page, () => typeof StorageManager !== 'undefined' && 'persist' in StorageManager.prototype);
+  assert.deepEqual(await inPage(page, () => window.persistAnswers), canAsk ? [true] : [],
+    'the page did not ask to keep its storage');
 
-  const session = await page.createCDPSession();
-  const manifest = await session.send('Page.getAppManifest');
-  assert.equal(manifest.url, `${scope}quarvex.webmanifest`);
-  assert.deepEqual(manifest.errors, [], 'the manifest does not parse');
-  const fields = JSON.parse(manifest.data);
+  const linked = await inPage(page, async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    return link && { url: link.href, text: await (await fetch(link.href)).text() };
+  });
+  assert.equal(linked?.url, `${scope}quarvex.webmanifest`, 'the page links no manifest');
+  const fields = JSON.parse(linked.text);
   assert.equal(fields.name, 'Quarvex');
   assert.equal(fields.short_name, 'Quarvex');
   assert.equal(fields.display, 'fullscreen');
@@ -135,8 +148,14 @@ test('the first visit keeps the whole build in a cache, asks to keep its storage
     assert.equal(`${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`, size, `${icons[size].src} is not ${size}`);
   }
   assert.equal(icons.any?.type, 'image/svg+xml', 'no SVG icon');
-  const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
-  assert.deepEqual(installabilityErrors, [], 'chromium would not install the page');
+  if (engine === 'chromium') {
+    const session = await page.createCDPSession();
+    const manifest = await session.send('Page.getAppManifest');
+    assert.equal(manifest.url, `${scope}quarvex.webmanifest`);
+    assert.deepEqual(manifest.errors, [], 'chromium does not parse the manifest');
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, [], 'chromium would not install the page');
+  }
 
   assert.deepEqual(server.strays, [], 'the page asked for addresses outside the path it is hosted under');
 });
@@ -144,9 +163,9 @@ test('the first visit keeps the whole build in a cache, asks to keep its storage
 test('with the network off, a reload loads from the cache and plays, and keeps a table written then', async () => {
   await page.setOfflineMode(true);
   try {
-    const response = await page.reload();
-    assert.ok(response?.fromServiceWorker(), 'the page did not come from the service worker');
+    await page.reload();
     await passStartLayer(page);
+    assert.ok(await fromServiceWorker(page), 'the page did not come from the service worker');
     await menuDrawn(page);
     await recordUntilPlay(page);
     await page.keyboard.press('KeyS');

@@ -1,5 +1,5 @@
-// The browser build played end to end in Debian's chromium: real key
-// presses, the real canvas compared with the screens the native game draws,
+// The browser build played end to end in each engine (lib/engine.mjs): real
+// key presses, the real canvas compared with the screens the native game draws,
 // the score table kept in the browser's IndexedDB across a reload. Every
 // page reads one fixed wall clock, so the game's draws are the same on every
 // load; what happens in play still depends on how fast the machine is, so
@@ -20,7 +20,7 @@ import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
-  passStartLayer,
+  passStartLayer, waitInPage, consoleLines, engine,
 } from './lib/game.mjs';
 import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -244,9 +244,10 @@ step('the page draws the menu as the native game does, with audio waiting for a 
   // The start layer stands over the menu; the canvas under it is the game's.
   await waitForCanvas(page, 'the menu', menuShown);
   assert.equal(await audioState(page), 'suspended', 'Web Audio runs before the player pressed anything');
-  // Headless chromium has no gamepad: the empty slots it lists are none.
-  assert.ok(page.consoleLines.includes('Joysticks found: 0'),
-    `the joystick count is wrong: ${page.consoleLines.filter((line) => line.startsWith('Joysticks')).join(' ')}`);
+  // A headless browser has no gamepad: the empty slots it lists are none.
+  const lines = await consoleLines(page);
+  assert.ok(lines.includes('Joysticks found: 0'),
+    `the joystick count is wrong: ${lines.filter((line) => line.startsWith('Joysticks')).join(' ')}`);
 });
 
 step('the table written to the browser is read by the next visit, and shown by a held H', async () => {
@@ -392,11 +393,11 @@ step('a new load draws the same first level, and Space fires a shot from the shi
 
   const shotsBefore = count(await startedSounds(), 'shot');
   const columnBefore = objectPixels(await readCanvas(page), aboveShip);
-  await press('Space');
+  await press(' '); // Space, by the key it types: puppeteer's BiDi keyboard knows no 'Space'
   await waitForCanvas(page, 'a shot flying up from the ship',
     (picture) => objectPixels(picture, aboveShip) >= columnBefore + 8);
   await waitForSound('shot', shotsBefore);
-  await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
+  if (engine === 'chromium') await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
   await press('KeyQ');
   await waitForCanvas(page, 'the menu after Q', menuShown);
 });
@@ -406,9 +407,9 @@ step('Q at the menu ends the game, saving the table on the way out', async () =>
   await press('KeyX');
   await waitForCanvas(page, 'the menu after any key', menuShown);
   await press('KeyQ');
-  await page.waitForFunction(() => document.getElementById('status').textContent.includes('ended'),
-    { timeout: 30000 });
-  assert.ok(page.consoleLines.includes('SDL_Quit called (and ignored)'), 'the game did not run its exit');
+  await waitInPage(page, 'the page to say the game ended',
+    () => document.getElementById('status').textContent.includes('ended'));
+  assert.ok((await consoleLines(page)).includes('SDL_Quit called (and ignored)'), 'the game did not run its exit');
   assert.equal(await readGameFile(page, tablePath), table, 'the table saved at exit differs');
   const playerFiles = await inPage(page, (link) => FS.readdir(FS.readlink(link).replace(/[^/]*$/, '')), tablePath);
   assert.ok(!playerFiles.some((name) => name.endsWith('.tmp')), `a save was cut short: ${playerFiles.join(' ')}`);

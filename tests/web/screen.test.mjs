@@ -10,6 +10,7 @@ import { resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import { launchBrowser, openPage, inPage, passStartLayer, menuDrawn, browserFrames, deadlineIn } from './lib/game.mjs';
+import { viewportPng, engine } from './lib/engine.mjs';
 
 const webBuild = resolve(process.argv[2] ?? '');
 if (!process.argv[2]) {
@@ -66,39 +67,43 @@ const describe = (seen) => `the canvas is ${seen.width}x${seen.height} at (${see
 // drawn `scale` times as wide and high: the screen's pixels that differ.
 async function unsharpPixels(scale) {
   const box = await layout();
-  const { data } = await page.quietSession.send('Page.captureScreenshot', {
-    format: 'png',
-    clip: { x: box.x, y: box.y, width: box.width, height: box.height, scale: 1 },
-  });
-  return inPage(page, (png, factor) => new Promise((done, fail) => {
+  const png = await viewportPng(page);
+  return inPage(page, (png, factor, { x: left, y: top, width, height }) => new Promise((done, fail) => {
     const shot = new Image();
     shot.onerror = () => fail(new Error('the screenshot does not decode'));
     shot.onload = () => {
-      const scratch = document.createElement('canvas');
-      scratch.width = shot.width;
-      scratch.height = shot.height;
-      const context = scratch.getContext('2d');
-      context.drawImage(shot, 0, 0);
-      const seen = context.getImageData(0, 0, shot.width, shot.height).data;
       const canvas = document.getElementById('canvas');
       const game = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      let differing = 0;
-      for (let y = 0; y < shot.height; y++) {
-        for (let x = 0; x < shot.width; x++) {
-          const at = (y * shot.width + x) * 4;
-          const from = (Math.floor(y / factor) * canvas.width + Math.floor(x / factor)) * 4;
-          for (let channel = 0; channel < 3; channel++) {
-            if (Math.abs(seen[at + channel] - game[from + channel]) > 2) {
-              differing++;
-              break;
+      // The canvas's box cut from the window's picture. A box at half a
+      // pixel is drawn at the whole pixel on one side or the other.
+      const differingAt = (cutX, cutY) => {
+        const scratch = document.createElement('canvas');
+        scratch.width = width;
+        scratch.height = height;
+        const context = scratch.getContext('2d', { willReadFrequently: true });
+        context.drawImage(shot, -cutX, -cutY);
+        const seen = context.getImageData(0, 0, width, height).data;
+        let differing = 0;
+        for (let y = 0; y < height; y++) {
+          for (let x = 0; x < width; x++) {
+            const at = (y * width + x) * 4;
+            const from = (Math.floor(y / factor) * canvas.width + Math.floor(x / factor)) * 4;
+            for (let channel = 0; channel < 3; channel++) {
+              if (Math.abs(seen[at + channel] - game[from + channel]) > 2) {
+                differing++;
+                break;
+              }
             }
           }
         }
-      }
-      done({ differing, width: shot.width, height: shot.height });
+        return differing;
+      };
+      const differing = Math.min(...[Math.floor(left), Math.ceil(left)].flatMap(
+        (cutX) => [Math.floor(top), Math.ceil(top)].map((cutY) => differingAt(cutX, cutY))));
+      done({ differing, width, height, window: { width: shot.width, height: shot.height } });
     };
     shot.src = `data:image/png;base64,${png}`;
-  }), data, scale);
+  }), png, scale, box);
 }
 
 test('a 1920x1080 window shows the picture at 1280x960, every game pixel a sharp 2x2 block', async () => {
@@ -108,17 +113,19 @@ test('a 1920x1080 window shows the picture at 1280x960, every game pixel a sharp
   assert.ok(seen.x >= 0 && seen.y >= 0 && seen.x + seen.width <= 1920 && seen.y + seen.height <= 1080,
     `the picture does not fit the window: ${describe(seen)}`);
   const sharp = await unsharpPixels(2);
-  assert.equal(sharp.width, 1280, 'the screenshot is not the picture');
+  assert.deepEqual(sharp.window, { width: 1920, height: 1080 }, 'the screenshot is not the window at one pixel a CSS pixel');
   assert.equal(sharp.differing, 0, `${sharp.differing} screen pixels are not their game pixel's`);
 });
 
 // Each window: the multiple of the game's size wanted, or 0 for the largest
-// 4:3 picture that fits where the game's own size does not.
+// 4:3 picture that fits where the game's own size does not. MiniBrowser's
+// window is never narrower than its toolbar (447 pixels): its portrait
+// window is as narrow as it goes.
 const windows = [
   { width: 1000, height: 700, multiple: 1 },
   { width: 2600, height: 1600, multiple: 3 },
   { width: 844, height: 390, multiple: 0 },
-  { width: 390, height: 844, multiple: 0 },
+  { width: engine === 'webkit' ? 450 : 390, height: 844, multiple: 0 },
 ];
 for (const { width, height, multiple } of windows) {
   test(`a window resized to ${width}x${height} re-fits the picture`, async () => {

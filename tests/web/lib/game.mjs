@@ -1,9 +1,9 @@
-// Debian's chromium, headless, driven through puppeteer-core: the game's
-// page opened, real keys pressed, the real canvas read.
-import puppeteer from 'puppeteer-core';
+// The game's page opened in a browser (engine.mjs: chromium, Firefox or
+// WebKit), real keys pressed, the real canvas read.
 import { Picture } from './images.mjs';
+import { engine, chromium, launchBrowser, inPage, newPage, consoleLines } from './engine.mjs';
 
-export const chromium = '/usr/bin/chromium';
+export { engine, chromium, launchBrowser, inPage, consoleLines };
 
 // The wall clock every page of the game reads, as the native end-to-end
 // tests fix theirs: the game seeds its draws from time(), which reads
@@ -15,17 +15,6 @@ export const fixedWallClock = Date.UTC(2026, 0, 1);
 export function deadlineIn(ms) {
   const at = performance.now() + ms;
   return { passed: () => performance.now() > at };
-}
-
-// Outside headless mode browsers keep audio off until the player acts on
-// the page; asking for that here makes the page prove it starts audio on
-// the first key press.
-export async function launchBrowser() {
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required', '--mute-audio'],
-  });
 }
 
 // Every start and stop of a Web Audio source, as the length of what it
@@ -109,45 +98,16 @@ export async function fixWallClock(page) {
 // `hasTouch` for a phone's; `bytesPerSecond` slows the page's downloads to
 // that pace; `beforeLoad` runs in the page before its own scripts.
 export async function openPage(browser, url, log, { viewport = null, bytesPerSecond = 0, beforeLoad = null } = {}) {
-  const page = await browser.newPage();
-  if (viewport) await page.setViewport(viewport);
-  if (bytesPerSecond > 0) {
-    const session = await page.createCDPSession();
-    await session.send('Network.enable');
-    await session.send('Network.emulateNetworkConditions', {
-      offline: false, latency: 0, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
-    });
-  }
-  await fixWallClock(page);
-  await page.evaluateOnNewDocument(recordAudioStarts);
-  await page.evaluateOnNewDocument(definePictureText);
-  await page.evaluateOnNewDocument(watchGameFrames);
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  page.consoleLines = [];
-  page.on('console', (message) => {
-    page.consoleLines.push(message.text());
-    if (!message.text().startsWith('Canvas2D')) log(`page: ${message.text()}`);
+  const page = await newPage(browser, log, {
+    viewport,
+    bytesPerSecond,
+    beforeLoad: [
+      [freezeWallClock, fixedWallClock], [recordAudioStarts], [definePictureText], [watchGameFrames],
+      ...(beforeLoad ? [[beforeLoad]] : []),
+    ],
   });
-  page.on('pageerror', (error) => log(`page error: ${error.message}`));
-  page.quietSession = await page.createCDPSession();
   await page.goto(url);
   return page;
-}
-
-// Runs `fn(...args)` in the page and returns its (awaited) result. Unlike
-// page.evaluate this is no user gesture: only real key presses may count as
-// the player's first action, which is what starts Web Audio.
-export async function inPage(page, fn, ...args) {
-  const { result, exceptionDetails } = await page.quietSession.send('Runtime.evaluate', {
-    expression: `(${fn})(...${JSON.stringify(args)})`,
-    awaitPromise: true,
-    returnByValue: true,
-    userGesture: false,
-  });
-  if (exceptionDetails) {
-    throw new Error(`in the page: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
-  }
-  return result.value;
 }
 
 // The canvas as the game left it at its last yield to the browser: all of
@@ -296,7 +256,7 @@ export const invitation = 'Press a key or tap to play';
 
 // Polls `fn` in the page once a frame until it returns true (inPage: no
 // user gesture, which would start the audio).
-async function waitInPage(page, what, fn, ...args) {
+export async function waitInPage(page, what, fn, ...args) {
   const deadline = deadlineIn(60000);
   while (!(await inPage(page, fn, ...args))) {
     if (deadline.passed()) throw new Error(`timed out waiting for ${what}`);
@@ -305,11 +265,13 @@ async function waitInPage(page, what, fn, ...args) {
 }
 
 // Waits for the start layer's invitation and takes it away with a key press
-// the game does not see; Shift is no key of the game's either.
+// the game does not see; X is no key of the game's menu either. Not Shift:
+// Firefox does not count a modifier key as the player's action, so Web
+// Audio would stay held.
 export async function passStartLayer(page) {
   await waitInPage(page, 'the start layer\'s invitation',
     (text) => document.getElementById('layerText').textContent === text, invitation);
-  await page.keyboard.press('Shift');
+  await page.keyboard.press('KeyX');
   await waitInPage(page, 'the start layer to go', () => document.getElementById('layer').hidden);
 }
 

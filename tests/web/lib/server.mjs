@@ -14,12 +14,33 @@ const contentTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
+// The servers of this process, by origin.
+const servers = new Map();
+export const servedAt = (origin) => servers.get(origin);
+
+// Scripts written into each page served ahead of its own, for an engine that
+// cannot run them before a page's scripts by itself.
+function withPreloads(body, preloads) {
+  if (preloads.length === 0) return body;
+  const scripts = preloads.map((script) => `<script>${script}</script>`).join('\n');
+  const text = body.toString('utf8');
+  const head = text.indexOf('<head>');
+  if (head < 0) throw new Error('a page without <head>');
+  return Buffer.from(`${text.slice(0, head + 6)}\n${scripts}${text.slice(head + 6)}`);
+}
+
 // `under` is the path the directory is hosted at ('/some/dir/'); a request
 // outside it is refused and kept in `strays`. `root` may be changed while
 // serving, as a host would put a new build in the old one's place.
+// setOffline(true) drops every connection and each new one, as a network
+// gone would.
 export async function serveDirectory(root, { under = '/' } = {}) {
-  const served = { root, strays: [] };
+  const served = { root, strays: [], preloads: [], offline: false };
   const server = createServer(async (request, response) => {
+    if (served.offline) {
+      request.socket.destroy();
+      return;
+    }
     const whole = normalize(decodeURIComponent(new URL(request.url, 'http://localhost').pathname));
     if (whole.includes('..')) {
       response.writeHead(403).end();
@@ -32,9 +53,11 @@ export async function serveDirectory(root, { under = '/' } = {}) {
     }
     const path = whole.slice(under.length);
     try {
-      const body = await readFile(join(served.root, path === '' ? 'quarvex.html' : path));
+      const file = path === '' ? 'quarvex.html' : path;
+      let body = await readFile(join(served.root, file));
+      if (extname(file) === '.html') body = withPreloads(body, served.preloads);
       response.writeHead(200, {
-        'Content-Type': contentTypes[extname(path)] ?? 'application/octet-stream',
+        'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
         'Cache-Control': 'no-store',
       });
       response.end(body);
@@ -45,6 +68,15 @@ export async function serveDirectory(root, { under = '/' } = {}) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   served.origin = `http://127.0.0.1:${server.address().port}`;
   served.url = `${served.origin}${under}quarvex.html`;
-  served.close = () => new Promise((resolve) => server.close(resolve));
+  served.setOffline = (offline) => {
+    served.offline = offline;
+    if (offline) server.closeAllConnections();
+  };
+  servers.set(served.origin, served);
+  served.close = () => new Promise((resolve) => {
+    servers.delete(served.origin);
+    server.closeAllConnections();
+    server.close(resolve);
+  });
   return served;
 }

@@ -1,0 +1,325 @@
+// The three engines players' browsers run on, driven alike: Debian's
+// chromium (puppeteer-core over the DevTools protocol), firefox-esr
+// (puppeteer-core over WebDriver BiDi) and WebKitGTK's MiniBrowser, Safari's
+// engine (selenium-webdriver against WebKitGTK's WebKitDriver, in an Xvfb of
+// its own: MiniBrowser has no headless mode). QUARVEX_BROWSER names the
+// engine; chromium when unset.
+//
+// A page of any engine has what the tests use of puppeteer's Page:
+// goto, reload, keyboard.down/up/press, setViewport({width, height}),
+// setOfflineMode, click(selector), close; the functions below do the rest.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import puppeteer from 'puppeteer-core';
+import { Builder } from 'selenium-webdriver';
+
+import { servedAt } from './server.mjs';
+
+export const engine = process.env.QUARVEX_BROWSER ?? 'chromium';
+const engines = ['chromium', 'firefox', 'webkit'];
+if (!engines.includes(engine)) throw new Error(`QUARVEX_BROWSER is ${engine}, not one of ${engines.join(', ')}`);
+
+export const chromium = '/usr/bin/chromium';
+const executables = {
+  chromium,
+  firefox: '/usr/bin/firefox-esr',
+  webkitDriver: '/usr/bin/WebKitWebDriver',
+  miniBrowser: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+};
+
+// Room for the largest window a test asks for (2600x1600) and its frame.
+const xScreen = '2800x1800x24';
+
+// Outside headless mode browsers keep audio off until the player acts on
+// the page; each engine is asked for that here, so that the page proves it
+// starts audio on the first key press.
+export async function launchBrowser() {
+  if (engine === 'chromium') {
+    return puppeteer.launch({
+      executablePath: executables.chromium,
+      headless: true,
+      args: ['--no-sandbox', '--autoplay-policy=document-user-activation-required', '--mute-audio'],
+    });
+  }
+  if (engine === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath: executables.firefox,
+      headless: true,
+      extraPrefsFirefox: {
+        // Blocked until the page has had the player's input, as by default
+        // on the desktop (automation lets everything play).
+        'media.autoplay.default': 1,
+        'media.autoplay.blocking_policy': 0,
+        // No sound server here: a stream that plays nowhere, as chromium's
+        // headless output does.
+        'media.cubeb.force_mock_context': true,
+        // navigator.storage.persist() answers at once, as a granted prompt.
+        'dom.storageManager.prompt.testing': true,
+        'dom.storageManager.prompt.testing.allow': true,
+      },
+    });
+  }
+  return WebKitBrowser.launch();
+}
+
+// A free port on the loopback address, as the system hands one out.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.on('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// An X server of this test's own: the display number it picked, read from
+// the file descriptor it writes it to once it listens.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', xScreen, '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  xvfb.stderr.on('data', (chunk) => { errors += chunk; });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb ended (${code}) before it listened: ${errors}`)));
+  });
+  return { display, stop: () => xvfb.kill() };
+}
+
+// Keys by puppeteer's names, as WebDriver codes them.
+const webDriverKeys = {
+  ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+  Space: ' ', ' ': ' ', Shift: '\uE008', Escape: '\uE00C', Enter: '\uE007',
+};
+function webDriverKey(name) {
+  if (webDriverKeys[name]) return webDriverKeys[name];
+  const letter = /^Key([A-Z])$/.exec(name);
+  if (letter) return letter[1].toLowerCase();
+  throw new Error(`no WebDriver code for the key ${name}`);
+}
+
+// What a page's own console says, kept in the page: WebDriver classic
+// reports none of it.
+function keepConsoleLines() {
+  window.consoleLines = [];
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    const original = console[level];
+    console[level] = function (...args) {
+      window.consoleLines.push(args.map(String).join(' '));
+      return original.apply(this, args);
+    };
+  }
+}
+
+// One MiniBrowser, one window: the only page the WebKit tests need.
+class WebKitBrowser {
+  static async launch() {
+    const x = await startXvfb();
+    const port = await freePort();
+    const driverProcess = spawn(executables.webkitDriver, [`--port=${port}`, '--host=127.0.0.1'],
+      { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, DISPLAY: x.display } });
+    let errors = '';
+    driverProcess.stderr.on('data', (chunk) => { errors += chunk; });
+    const browser = new WebKitBrowser(x, driverProcess);
+    try {
+      browser.driver = await WebKitBrowser.#session(`http://127.0.0.1:${port}`, driverProcess, () => errors);
+    } catch (error) {
+      await browser.close();
+      throw error;
+    }
+    return browser;
+  }
+
+  // The driver listens a moment after it starts: a session is asked for
+  // until it answers, or it has ended.
+  static async #session(server, driverProcess, errors) {
+    const capabilities = {
+      browserName: 'MiniBrowser',
+      'webkitgtk:browserOptions': { binary: executables.miniBrowser, args: ['--automation', '--autoplay-policy=deny'] },
+    };
+    const started = performance.now();
+    for (;;) {
+      if (driverProcess.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${errors()}`);
+      try {
+        return await new Builder().usingServer(server).withCapabilities(capabilities).build();
+      } catch (error) {
+        if (performance.now() - started > 30000) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
+  }
+
+  constructor(x, driverProcess) {
+    this.x = x;
+    this.driverProcess = driverProcess;
+    this.page = null;
+  }
+
+  async newPage() {
+    if (this.page) throw new Error('the WebKit tests play in one window');
+    this.page = new WebKitPage(this.driver);
+    return this.page;
+  }
+
+  async close() {
+    try {
+      await this.driver?.quit();
+    } finally {
+      this.driverProcess.kill();
+      this.x.stop();
+    }
+  }
+}
+
+class WebKitPage {
+  constructor(driver) {
+    this.driver = driver;
+    this.preloads = [];
+    this.url = null;
+    // The driver keeps a key down between two calls, as a finger does.
+    const keys = () => driver.actions({ async: true });
+    this.keyboard = {
+      down: (key) => keys().keyDown(webDriverKey(key)).perform(),
+      up: (key) => keys().keyUp(webDriverKey(key)).perform(),
+      press: (key) => keys().keyDown(webDriverKey(key)).keyUp(webDriverKey(key)).perform(),
+    };
+  }
+
+  // WebDriver classic runs no script before a page's own: the server that
+  // serves the page writes them into it, ahead of everything else.
+  async evaluateOnNewDocument(fn, ...args) {
+    this.preloads.push(`(${fn})(...${JSON.stringify(args)});`);
+  }
+
+  #served() {
+    const served = servedAt(new URL(this.url).origin);
+    if (!served) throw new Error(`no test server at ${this.url}`);
+    return served;
+  }
+
+  async goto(url) {
+    this.url = url;
+    this.#served().preloads = [`(${keepConsoleLines})();`, ...this.preloads];
+    await this.driver.get(url);
+  }
+
+  // The old document is marked, so that what follows reads the new one.
+  async reload() {
+    await this.driver.executeScript('window.reloadedFrom = true;');
+    await this.driver.navigate().refresh();
+    const started = performance.now();
+    while (await this.driver.executeScript('return window.reloadedFrom === true || document.readyState === "loading";')) {
+      if (performance.now() - started > 60000) throw new Error('the reload never came');
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  }
+
+  // The window's outer size is what WebDriver sets; the page's is smaller by
+  // the window's frame, measured and added.
+  async setViewport({ width, height }) {
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const inner = await this.driver.executeScript('return [innerWidth, innerHeight, outerWidth, outerHeight]');
+      if (inner[0] === width && inner[1] === height) return;
+      await this.driver.manage().window().setRect({ width: width + inner[2] - inner[0], height: height + inner[3] - inner[1] });
+    }
+  }
+
+  // No network to switch off: the server stops answering, as a host gone.
+  async setOfflineMode(offline) {
+    this.#served().setOffline(offline);
+  }
+
+  async click(selector) {
+    const { By } = await import('selenium-webdriver');
+    await this.driver.findElement(By.css(selector)).click();
+  }
+
+  async close() {}
+}
+
+// Runs `fn(...args)` in the page and returns its (awaited) result. No user
+// gesture: only real key presses may count as the player's first action,
+// which is what starts Web Audio.
+export async function inPage(page, fn, ...args) {
+  const expression = `(async () => JSON.stringify(await (${fn})(...${JSON.stringify(args)})))()`;
+  if (engine === 'chromium') {
+    const { result, exceptionDetails } = await page.quietSession.send('Runtime.evaluate', {
+      expression, awaitPromise: true, returnByValue: true, userGesture: false,
+    });
+    if (exceptionDetails) {
+      throw new Error(`in the page: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+    }
+    return result.value === undefined ? undefined : JSON.parse(result.value);
+  }
+  if (engine === 'firefox') {
+    // puppeteer's evaluate counts as a user activation over BiDi.
+    const result = await page.mainFrame().realms.default.realm.evaluate(expression, true, {
+      resultOwnership: 'none', userActivation: false,
+    });
+    if (result.type === 'exception') {
+      throw new Error(`in the page: ${result.exceptionDetails.text}`);
+    }
+    return result.result.type === 'string' ? JSON.parse(result.result.value) : undefined;
+  }
+  const text = await page.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     ${expression}.then(done, (error) => done(JSON.stringify({ thrown: String(error && error.stack || error) })));`);
+  const value = text === undefined || text === null ? undefined : JSON.parse(text);
+  if (value && typeof value === 'object' && 'thrown' in value && Object.keys(value).length === 1) {
+    throw new Error(`in the page: ${value.thrown}`);
+  }
+  return value;
+}
+
+// A new page, its console followed; `beforeLoad` scripts run in it before
+// its own, on every load.
+export async function newPage(browser, log, { viewport = null, bytesPerSecond = 0, beforeLoad = [] } = {}) {
+  const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
+  if (bytesPerSecond > 0) {
+    if (engine !== 'chromium') throw new Error('only chromium slows a page\'s downloads');
+    const session = await page.createCDPSession();
+    await session.send('Network.enable');
+    await session.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 0, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
+    });
+  }
+  for (const [fn, ...args] of beforeLoad) await page.evaluateOnNewDocument(fn, ...args);
+  if (engine !== 'webkit') {
+    page.consoleLines = [];
+    page.on('console', (message) => {
+      page.consoleLines.push(message.text());
+      if (!message.text().startsWith('Canvas2D')) log(`page: ${message.text()}`);
+    });
+    page.on('pageerror', (error) => log(`page error: ${error.message}`));
+  }
+  if (engine === 'chromium') page.quietSession = await page.createCDPSession();
+  return page;
+}
+
+// Everything the page's console said since it loaded.
+export async function consoleLines(page) {
+  if (engine !== 'webkit') return page.consoleLines;
+  return inPage(page, () => window.consoleLines ?? []);
+}
+
+// The window as it is on the screen, a PNG in base64, at one screen pixel
+// to a CSS pixel.
+export async function viewportPng(page) {
+  if (engine === 'chromium') return (await page.quietSession.send('Page.captureScreenshot', { format: 'png' })).data;
+  if (engine === 'firefox') return page.screenshot({ encoding: 'base64' });
+  return page.driver.takeScreenshot();
+}
+
+// Whether the page in the window is the service worker's: with the server
+// out of reach, only the worker can have answered for it.
+export async function fromServiceWorker(page) {
+  return inPage(page, () => navigator.serviceWorker.controller !== null);
+}
