@@ -25,6 +25,7 @@ import {
 import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
 import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
+import { turnedFrom, objectsMiddle, aroundShip, movedAlong, smallObjects } from './lib/ship.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -56,11 +57,13 @@ const areas = {
   tableTitle: { x: 60, y: 0, w: 520, h: 46 },
 };
 const tableRow = (index) => ({ x: 0, y: 46 + 40 * index, w: 640, h: 40 });
-// The ship's box at a level's start, and a column above it that a shot
-// flies up through; the ship starts facing up, 90 degrees at 6 a facing (its
+// The ship's box at a level's start, and the column above it that a shot
+// flies up through from the ship's middle, 9 pixels a frame (a bullet is 6
+// pixels square); the ship starts facing up, 90 degrees at 6 a facing (its
 // place in the row of ships.bmp).
 const shipBox = { x: 320, y: 240, w: 40, h: 40 };
-const aboveShip = { x: 331, y: 30, w: 16, h: 200 };
+const aboveShip = { x: 326, y: 30, w: 26, h: 210 };
+const bulletSize = 8;
 const startFacing = 15;
 // The field between the HUD's bands, where the aliens are.
 const field = { x: 0, y: 30, w: 640, h: 420 };
@@ -151,13 +154,6 @@ const objectPixels = (picture, area) => differingPixels(picture, background, are
 const mustHold = (result, what) => assert.ok(result === true || result.ok, `${what}: ${result.detail}`);
 
 const shipFacing = (picture) => nearestFacing(picture, facings, shipBox);
-const shipFacingOtherThan = (facing) => (picture) => {
-  const seen = shipFacing(picture);
-  return {
-    ok: seen.differing <= shipSlack && seen.facing !== facing,
-    detail: `the ship's box is nearest the native ship at facing ${seen.facing} (${seen.differing} pixels differ)`,
-  };
-};
 
 async function press(key) {
   await page.keyboard.press(key);
@@ -223,6 +219,29 @@ async function resumeFrom(paused) {
   await waitForSound('gamemusic', musicBefore);
 }
 
+// The bullet seen in the column above the ship, higher in each of three
+// finished frames, the first of them just clear of the ship, within a few
+// frames of the shot: not an alien, which is larger, nor anything still.
+async function bulletFlyingUp() {
+  const firstFrame = await inPage(page, () => window.gameFrames.finished);
+  const heights = [];
+  for (;;) {
+    const frame = await inPage(page, () => window.gameFrames.finished);
+    if (frame - firstFrame > 20) {
+      throw new Error(`no bullet flying up from the ship in 20 frames: bullets seen at the heights ${heights.join(', ')}`);
+    }
+    const bullets = smallObjects(await readCanvas(page, aboveShip), background, aboveShip, bulletSize)
+      .filter((object) => object.count >= 4);
+    const last = heights.at(-1);
+    const next = bullets.map((bullet) => bullet.y)
+      .filter((y) => (last === undefined ? y >= shipBox.y - 60 : y < last && y >= last - 9 * 8))
+      .sort((a, b) => b - a)[0];
+    if (next !== undefined) heights.push(next);
+    if (heights.length === 3) return;
+    await gameFrames(page, 1);
+  }
+}
+
 before(async () => {
   lengths = soundLengths(join(nativeBuild, 'data'));
   scratch = mkdtempSync(join(tmpdir(), 'quarvex-web-play-'));
@@ -285,25 +304,34 @@ step('S starts play: the level splash, then a first frame with the ship and the 
   await waitForSound('gamemusic', before);
 });
 
-step('the arrows turn the ship at rest and thrust it out of its box', async () => {
+step('the arrows turn the ship at rest right and left, and thrust it out of its box the way it faces', async () => {
   // No key since S: the ship rests at its start, facing up, and only the
   // arrows can turn or move it.
-  await page.keyboard.down('ArrowRight');
   const inShipBox = { area: shipBox };
-  await waitForCanvas(page, 'the ship turning right', shipFacingOtherThan(startFacing), inShipBox);
+  await page.keyboard.down('ArrowRight');
+  await waitForCanvas(page, 'the ship turning right', turnedFrom(shipFacing, startFacing, 'right'), inShipBox);
   await page.keyboard.up('ArrowRight');
   await gameFrames(page, 2);
-  const turned = await waitForCanvas(page, 'the ship after the right turn', shipFacingOtherThan(startFacing), inShipBox);
+  const turned = shipFacing(
+    await waitForCanvas(page, 'the ship after the right turn', turnedFrom(shipFacing, startFacing, 'right'), inShipBox));
   await page.keyboard.down('ArrowLeft');
-  await waitForCanvas(page, 'the ship turning left', shipFacingOtherThan(shipFacing(turned).facing), inShipBox);
+  await waitForCanvas(page, 'the ship turning left', turnedFrom(shipFacing, turned.facing, 'left'), inShipBox);
   await page.keyboard.up('ArrowLeft');
+  await gameFrames(page, 2);
+  const resting = await readCanvas(page);
+  const facing = shipFacing(resting);
+  assert.ok(facing.differing <= shipSlack, `no ship at rest after the turns (${facing.differing} pixels off facing ${facing.facing})`);
+  const shotsBefore = count(await startedSounds(), 'shot');
   await page.keyboard.down('ArrowUp');
+  await waitForCanvas(page, 'the ship thrusting the way it faces',
+    movedAlong(background, objectsMiddle(resting, background, aroundShip), facing.facing));
   // Still in play: a game that has ended leaves the box empty too.
   await waitForCanvas(page, 'the ship thrusting out of its box', allOf(hudShown, (picture) => {
     const left = objectPixels(picture, shipBox);
     return { ok: left <= 40, detail: `${left} object pixels still in the ship's box` };
   }));
   await page.keyboard.up('ArrowUp');
+  assert.equal(count(await startedSounds(), 'shot'), shotsBefore, 'a shot was fired: its recoil moved the ship');
   // The aliens first reach the ship's box about 150 frames into this level.
   log(`the arrows took the game to its frame ${await framesOfPlay(page)}`);
 });
@@ -392,10 +420,8 @@ step('a new load draws the same first level, and Space fires a shot from the shi
   assert.equal(differing, 0, `the first frame of play differs from the last load's in ${differing} pixels`);
 
   const shotsBefore = count(await startedSounds(), 'shot');
-  const columnBefore = objectPixels(await readCanvas(page), aboveShip);
   await press(' '); // Space, by the key it types: puppeteer's BiDi keyboard knows no 'Space'
-  await waitForCanvas(page, 'a shot flying up from the ship',
-    (picture) => objectPixels(picture, aboveShip) >= columnBefore + 8);
+  await bulletFlyingUp();
   await waitForSound('shot', shotsBefore);
   if (engine === 'chromium') await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
   await press('KeyQ');

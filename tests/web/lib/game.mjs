@@ -97,12 +97,14 @@ export async function fixWallClock(page) {
 // `viewport` is the window's size in CSS pixels, with `isMobile` and
 // `hasTouch` for a phone's; `bytesPerSecond` slows the page's downloads to
 // that pace; `beforeLoad` runs in the page before its own scripts.
-export async function openPage(browser, url, log, { viewport = null, bytesPerSecond = 0, beforeLoad = null } = {}) {
+// `wallClock` is another fixed instant, for a test that wants other draws.
+export async function openPage(browser, url, log,
+  { viewport = null, bytesPerSecond = 0, beforeLoad = null, wallClock = fixedWallClock } = {}) {
   const page = await newPage(browser, log, {
     viewport,
     bytesPerSecond,
     beforeLoad: [
-      [freezeWallClock, fixedWallClock], [recordAudioStarts], [definePictureText], [watchGameFrames],
+      [freezeWallClock, wallClock], [recordAudioStarts], [definePictureText], [watchGameFrames],
       ...(beforeLoad ? [[beforeLoad]] : []),
     ],
   });

@@ -28,6 +28,7 @@ export function nativeGame(nativeBuild, name) {
     const facings = shipFacings(native.ships, shipBox);
     const soundCount = async (page, read, sound) => namesOf(await read(page), lengths).filter((n) => n === sound).length;
     return {
+      background: native.background,
       objectPixels: (picture, area) => differingPixels(picture, native.background, area, 40),
       shipFacing: (picture) => nearestFacing(picture, facings, shipBox),
       soundCount,
@@ -55,4 +56,100 @@ export async function holdsStill(page) {
   await gameFrames(page, 20);
   assert.equal(differingPixels(await readCanvas(page), paused, whole, 0), 0, 'the game went on in the pause');
   return paused;
+}
+
+// The ship's facings are 6 degrees apart, counted counter-clockwise from
+// pointing right: a left turn raises the facing, a right one lowers it.
+const facingCount = 60;
+
+// The facings turned from `from` to `to` the short way round: above zero
+// to the left, below to the right.
+export function turnedBy(from, to) {
+  return ((to - from + facingCount * 1.5) % facingCount) - facingCount / 2;
+}
+
+// A check for waitForCanvas: the ship in its box turned `way` ('left' or
+// 'right') from the facing `from`, whoever found the facing.
+export const turnedFrom = (findFacing, from, way) => (picture) => {
+  const seen = findFacing(picture);
+  const turned = turnedBy(from, seen.facing);
+  return {
+    ok: seen.differing <= shipSlack && (way === 'left' ? turned > 0 : turned < 0),
+    detail: `the ship's box is nearest facing ${seen.facing} (${seen.differing} pixels differ), ` +
+      `${Math.abs(turned)} ${turned > 0 ? 'left' : 'right'} of ${from}`,
+  };
+};
+
+// The middle of the pixels in `area` that are not the background's (as
+// objectPixels counts them), or null where there are none.
+export function objectsMiddle(picture, background, area) {
+  let count = 0, sumX = 0, sumY = 0;
+  for (let y = area.y; y < area.y + area.h; y++) {
+    for (let x = area.x; x < area.x + area.w; x++) {
+      const [r, g, b] = picture.pixel(x, y);
+      const [br, bg, bb] = background.pixel(x, y);
+      if (Math.abs(r - br) > 40 || Math.abs(g - bg) > 40 || Math.abs(b - bb) > 40) {
+        count++;
+        sumX += x;
+        sumY += y;
+      }
+    }
+  }
+  return count === 0 ? null : { x: sumX / count, y: sumY / count, count };
+}
+
+// Round the ship's start, with nothing else in it early in the first level.
+export const aroundShip = { x: shipBox.x - 80, y: shipBox.y - 80, w: shipBox.w + 160, h: shipBox.h + 160 };
+
+// A check for waitForCanvas: the ship, which stood at `from` (objectsMiddle
+// round its start) facing `facing`, gone at least `distance` pixels the way
+// it faces, as thrust takes it; a shot's recoil pushes it the other way.
+export const movedAlong = (background, from, facing, distance = 16) => (picture) => {
+  const now = objectsMiddle(picture, background, aroundShip);
+  if (!now) return { ok: false, detail: 'no ship round its start' };
+  const radians = (facing * 6 * Math.PI) / 180;
+  const dx = now.x - from.x, dy = now.y - from.y;
+  const along = dx * Math.cos(radians) - dy * Math.sin(radians);
+  const across = Math.abs(dx * Math.sin(radians) + dy * Math.cos(radians));
+  return {
+    ok: along >= distance && across <= along / 2,
+    detail: `the ship's middle moved ${along.toFixed(1)} pixels along its facing ${facing}, ${across.toFixed(1)} across`,
+  };
+};
+
+// The small things in `area` that are not the background's: each group of
+// touching object pixels no larger than `size` on a side, by its box.
+export function smallObjects(picture, background, area, size) {
+  const at = (x, y) => (y - area.y) * area.w + x - area.x;
+  const object = new Uint8Array(area.w * area.h);
+  for (let y = area.y; y < area.y + area.h; y++) {
+    for (let x = area.x; x < area.x + area.w; x++) {
+      const seen = picture.pixel(x, y), under = background.pixel(x, y);
+      object[at(x, y)] = seen.some((value, channel) => Math.abs(value - under[channel]) > 40) ? 1 : 0;
+    }
+  }
+  const found = [];
+  for (let y = area.y; y < area.y + area.h; y++) {
+    for (let x = area.x; x < area.x + area.w; x++) {
+      if (object[at(x, y)] !== 1) continue;
+      const box = { left: x, right: x, top: y, bottom: y, count: 0 };
+      const queue = [[x, y]];
+      object[at(x, y)] = 2;
+      while (queue.length > 0) {
+        const [px, py] = queue.pop();
+        box.count++;
+        box.left = Math.min(box.left, px); box.right = Math.max(box.right, px);
+        box.top = Math.min(box.top, py); box.bottom = Math.max(box.bottom, py);
+        for (const [nx, ny] of [[px + 1, py], [px - 1, py], [px, py + 1], [px, py - 1]]) {
+          if (nx >= area.x && nx < area.x + area.w && ny >= area.y && ny < area.y + area.h && object[at(nx, ny)] === 1) {
+            object[at(nx, ny)] = 2;
+            queue.push([nx, ny]);
+          }
+        }
+      }
+      const w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+      if (w <= size && h <= size) found.push({ x: box.left, y: box.top, w, h, count: box.count });
+    }
+  }
+  return found;
 }
