@@ -19,6 +19,14 @@ mergeInto(LibraryManager.library, {
     // Set once the program has begun to exit: it can no longer be suspended.
     exiting: false,
     lockName: 'quarvex-player-files',
+    // The score table as the game names it (the platform unit says).
+    tablePath: null,
+
+    // Whether the player's files hold a table yet: a first visit's do not.
+    holdsTable: function() {
+      var path = quarvexPlayerFiles.tablePath;
+      return path !== null && FS.analyzePath(path).exists;
+    },
 
     // Shows the database at `path` and fills it with what the browser kept.
     open: function(path) {

@@ -14,6 +14,11 @@
 // (library_text.js). A picture the browser could not decode is decoded by
 // stb_image after all: the same pixels.
 //
+// A picture whose file is still streaming in (loadData.js) is loaded by its
+// size, which the package's index gives, and waits for its bytes: it is
+// decoded once they are in, and until then draws nothing, as the page
+// holds the game in its menu meanwhile.
+//
 // The emulation's surfaces are canvases: it reads the blank canvas back
 // after every load and converts every pixel in script, ignores colour keys
 // (leaving a black box round every sprite) and converts a surface by
@@ -107,6 +112,23 @@ mergeInto(LibraryManager.library, {
       return false;
     },
 
+    // The browser's decoding of a large opaque picture, begun at once.
+    decodeEarlyOne: function(path, bytes) {
+      if (typeof createImageBitmap !== 'function' || quarvexImages.early[path]) return null;
+      var size = quarvexImages.pngSize(bytes);
+      if (!size || size.width * size.height < quarvexImages.earlyPixels || !quarvexImages.opaque(bytes)) return null;
+      var entry = quarvexImages.early[path] = {bitmap: null};
+      return createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                               {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})
+        .then(function(bitmap) { entry.bitmap = bitmap; }, function() {});
+    },
+
+    // A file of the data the game loaded before it was in has arrived.
+    arrived: function(path, bytes) {
+      quarvexImages.decodeEarlyOne(path, bytes);
+      if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
+    },
+
     decodeEarly: function() {
       if (typeof createImageBitmap !== 'function') return;
       var visit = function(dir) {
@@ -124,13 +146,8 @@ mergeInto(LibraryManager.library, {
             return;
           }
           if (!/\.png$/i.test(name)) return;
-          var bytes = quarvexImages.fileBytes(path);
-          var size = quarvexImages.pngSize(bytes);
-          if (!size || size.width * size.height < quarvexImages.earlyPixels || !quarvexImages.opaque(bytes)) return;
-          var entry = quarvexImages.early[path] = {bitmap: null};
-          decoding.push(createImageBitmap(new Blob([bytes], {type: 'image/png'}),
-                            {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})
-            .then(function(bitmap) { entry.bitmap = bitmap; }, function() {}));
+          var early = quarvexImages.decodeEarlyOne(path, quarvexImages.fileBytes(path));
+          if (early) decoding.push(early);
         });
       };
       var decoding = [];
@@ -181,11 +198,13 @@ mergeInto(LibraryManager.library, {
       return surf;
     },
 
-    // The picture on the surface's canvas, if it is not there yet.
+    // The picture on the surface's canvas, if it is not there yet; false
+    // while its bytes are still on their way.
     show: function(surf) {
       var surfData = SDL.surfaces[surf];
-      if (!surfData || !surfData.picture) return;
+      if (!surfData || !surfData.picture) return true;
       var waiting = surfData.picture;
+      if (!waiting.file.bytes) return false;
       surfData.picture = null;
       quarvexImages.waiting.delete(surf);
       var canvas = SDL.canvasPool.length > 0 ? SDL.canvasPool.pop() : document.createElement('canvas');
@@ -193,7 +212,8 @@ mergeInto(LibraryManager.library, {
       canvas.height = surfData.height;
       surfData.canvas = canvas;
       surfData.ctx = Browser.createContext(canvas, false, false);
-      var bitmap = waiting.early && waiting.early.bitmap;
+      var early = quarvexImages.early[waiting.path];
+      var bitmap = early && early.bitmap;
       if (bitmap && bitmap.width === surfData.width && bitmap.height === surfData.height) {
         surfData.ctx.drawImage(bitmap, 0, 0);
         if (waiting.keys.length > 0) {
@@ -201,12 +221,12 @@ mergeInto(LibraryManager.library, {
           waiting.keys.forEach(function(key) { quarvexImages.applyKey(image.data, key); });
           surfData.ctx.putImageData(image, 0, 0);
         }
-        return;
+        return true;
       }
-      var picture = quarvexImages.decode(waiting.bytes);
+      var picture = quarvexImages.decode(waiting.file.bytes);
       if (!picture || picture.width !== surfData.width || picture.height !== surfData.height) {
         err('Cannot decode the image ' + surfData.source);
-        return;
+        return true;
       }
       var pixels = picture.data;
       var translucent = false;
@@ -230,27 +250,41 @@ mergeInto(LibraryManager.library, {
         waiting.keys.forEach(function(key) { quarvexImages.applyKey(pixels, key); });
         surfData.ctx.putImageData(picture, 0, 0);
       }
+      return true;
     },
 
-    // Once the game has shown its first picture: the waiting surfaces a few
-    // at a time, in the page's idle moments, so that play finds them ready.
+    // Once the game has shown its first picture: the waiting surfaces whose
+    // bytes are in, a few at a time, in the page's idle moments, so that play
+    // finds them ready. A slice stays short even when the browser offers a
+    // long idle moment: a key pressed meanwhile waits for it to end.
     decodeWhenIdle: function() {
       if (quarvexImages.idleStarted) return;
       quarvexImages.idleStarted = true;
+      quarvexImages.idleNext();
+    },
+    idleRunning: false,
+    idleNext: function() {
       if (!quarvexImages.waiting) return;
       var slice = function(deadline) {
-        var waiting = quarvexImages.waiting;
-        while (waiting.size > 0 && deadline.timeRemaining() > 1) {
-          quarvexImages.show(waiting.keys().next().value);
-        }
-        if (waiting.size > 0) later(slice);
+        var end = performance.now() + quarvexImages.sliceMs;
+        var left = false;
+        quarvexImages.waiting.forEach(function(surfData, surf) {
+          if (!surfData.picture.file.bytes) return;
+          if (deadline.timeRemaining() <= 1 || performance.now() >= end) {
+            left = true;
+            return;
+          }
+          quarvexImages.show(surf);
+        });
+        quarvexImages.idleRunning = left;
+        if (left) later(slice);
       };
       var later = typeof requestIdleCallback === 'function' ? requestIdleCallback : function(work) {
         setTimeout(function() {
-          var end = performance.now() + quarvexImages.sliceMs;
-          work({timeRemaining: function() { return end - performance.now(); }});
+          work({timeRemaining: function() { return quarvexImages.sliceMs; }});
         }, 0);
       };
+      quarvexImages.idleRunning = true;
       later(slice);
     }
   },
@@ -258,6 +292,12 @@ mergeInto(LibraryManager.library, {
   IMG_Load__deps: ['$quarvexImages', '$FS', '$PATH_FS'],
   IMG_Load: function(filename) {
     var path = PATH_FS.resolve(UTF8ToString(filename));
+    var later = quarvexData.later(path);
+    if (later) {
+      quarvexData.whenIn(later, function(bytes) { quarvexImages.arrived(path, bytes); });
+      return quarvexImages.makeSurface(later.width, later.height, 0, 'load:' + path,
+                                       {path: path, file: later, keys: []});
+    }
     var bytes;
     try {
       bytes = quarvexImages.fileBytes(path);
@@ -266,7 +306,7 @@ mergeInto(LibraryManager.library, {
     }
     var size = quarvexImages.pngSize(bytes);
     if (size && quarvexImages.intact(bytes)) {
-      var waiting = {bytes: bytes, keys: [], early: quarvexImages.early[path]};
+      var waiting = {path: path, file: {bytes: bytes}, keys: []};
       return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
     }
     // Not a whole PNG: decoded now, and refused if it cannot be.
@@ -305,8 +345,7 @@ mergeInto(LibraryManager.library, {
     var original = SDL.surfaces[surf];
     var source = 'copy:' + original.source;
     if (original.picture) {
-      var waiting = {bytes: original.picture.bytes, keys: original.picture.keys.slice(),
-                     early: original.picture.early};
+      var waiting = {path: original.picture.path, file: original.picture.file, keys: original.picture.keys.slice()};
       return quarvexImages.makeSurface(original.width, original.height, original.flags, source, waiting);
     }
     var copy = quarvexImages.makeSurface(original.width, original.height, original.flags, source, null);
@@ -328,14 +367,12 @@ mergeInto(LibraryManager.library, {
   // Every call that reads a surface's pixels or draws on it.
   SDL_UpperBlit__deps: ['$quarvexImages'],
   SDL_UpperBlit: function(src, srcrect, dst, dstrect) {
-    quarvexImages.show(src);
-    quarvexImages.show(dst);
+    if (!quarvexImages.show(src) || !quarvexImages.show(dst)) return 0;
     return SDL.blitSurface(src, srcrect, dst, dstrect, false);
   },
   SDL_UpperBlitScaled__deps: ['$quarvexImages'],
   SDL_UpperBlitScaled: function(src, srcrect, dst, dstrect) {
-    quarvexImages.show(src);
-    quarvexImages.show(dst);
+    if (!quarvexImages.show(src) || !quarvexImages.show(dst)) return 0;
     return SDL.blitSurface(src, srcrect, dst, dstrect, true);
   },
   SDL_BlitSurface__deps: ['SDL_UpperBlit'],

@@ -3,21 +3,92 @@
 // Decoding the two music tracks takes a core for longer than the rest of
 // the start together, and nothing is heard before the player's first input
 // anyway. A sound played before it is decoded starts once it is, as in the
-// emulation; those waiting to be played are decoded first.
+// emulation; those waiting to be played are decoded first. A sound whose
+// file is still streaming in (loadData.js) is loaded all the same, and its
+// bytes are decoded once they are in.
+//
+// Opening the browser's audio output takes a good part of a second on some
+// machines, and a page may not play before the player's first input anyway:
+// until that input the game's sounds are decoded and played on a stand-in
+// that renders nothing (an OfflineAudioContext, which opens no device), and
+// the input opens the real output and starts there what is playing.
 mergeInto(LibraryManager.library, {
   $quarvexSounds__deps: ['$SDL'],
+  $quarvexSounds__postset: 'quarvexSounds.standInUntilPlayed();',
   $quarvexSounds: {
+    standIn: false,
+    // Whether the player has acted on the page yet: after that the game
+    // opens the output itself.
+    played: false,
+    // What the game started on the stand-in, to start again on the output
+    // (a Set, made with the stand-in: the library keeps no objects).
+    toStart: null,
+    // The emulation's opening of the output, kept for the first input.
+    openOutput: null,
+    // The rate the output most often runs at; sounds decoded at another are
+    // resampled as they play.
+    standInRate: 48000,
+
+    standInUntilPlayed: function() {
+      quarvexSounds.toStart = new Set();
+      var open = quarvexSounds.openOutput = SDL.openAudioContext;
+      SDL.openAudioContext = function() {
+        if (SDL.audioContext) return;
+        if (quarvexSounds.played || typeof OfflineAudioContext === 'undefined') {
+          open.call(SDL);
+          return;
+        }
+        SDL.audioContext = new OfflineAudioContext(2, 1, quarvexSounds.standInRate);
+        quarvexSounds.standIn = true;
+      };
+      var play = SDL.playWebAudio;
+      SDL.playWebAudio = function(audio) {
+        if (!quarvexSounds.standIn || !audio) {
+          play(audio);
+          return;
+        }
+        audio.paused = false;
+        quarvexSounds.toStart.add(audio);
+      };
+    },
+
+    // At the player's input (page.js, preRun.js): the real output, or the
+    // output started again should the browser have held it.
+    startAudio: function() {
+      quarvexSounds.played = true;
+      if (quarvexSounds.standIn) {
+        quarvexSounds.standIn = false;
+        SDL.audioContext = null;
+        quarvexSounds.openOutput.call(SDL);
+        var started = quarvexSounds.toStart;
+        quarvexSounds.toStart = new Set();
+        started.forEach(function(audio) {
+          if (!audio.paused) SDL.playWebAudio(audio);
+        });
+      } else if (SDL.audioContext && SDL.audioContext.state === 'suspended') {
+        SDL.audioContext.resume();
+      }
+    },
+
     pictureShown: false,
     waiting: [],  // {webAudio, bytes}, in the order loaded
+    // Sounds loaded and not yet decoded (or refused): a level waits for none.
+    undecoded: 0,
 
     decode: function(webAudio, bytes) {
+      var settled = function() {
+        quarvexSounds.undecoded--;
+        quarvexData.checkReady();
+      };
       SDL.audioContext.decodeAudioData(bytes, function(decoded) {
         webAudio.decodedBuffer = decoded;
         var players = webAudio.onDecodeComplete;
         webAudio.onDecodeComplete = undefined;
         players.forEach(function(play) { play(); });
+        settled();
       }, function(error) {
         err('Cannot decode a sound: ' + error);
+        settled();
       });
     },
 
@@ -43,6 +114,20 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The emulation's, without its own resuming of the output on a key or a
+  // click: the page starts the output (startAudio), and the emulation's
+  // would ask the stand-in to resume, which it refuses.
+  Mix_OpenAudio__deps: ['$SDL', '$quarvexSounds'],
+  Mix_OpenAudio: function(frequency, format, channels, chunksize) {
+    SDL.openAudioContext();
+    SDL.allocateChannels(32);
+    SDL.mixerFrequency = frequency;
+    SDL.mixerFormat = format;
+    SDL.mixerNumChannels = channels;
+    SDL.mixerChunkSize = chunksize;
+    return 0;
+  },
+
   // The emulation's, but for when the decoding starts. A page without Web
   // Audio gets no sounds.
   Mix_LoadWAV_RW__deps: ['$SDL', '$FS', '$PATH_FS', '$quarvexSounds'],
@@ -51,8 +136,17 @@ mergeInto(LibraryManager.library, {
     if (rwops === undefined || !SDL.webAudioAvailable()) return 0;
     var source = '';
     var bytes;
+    var webAudio = {onDecodeComplete: []};
     if (rwops.filename !== undefined) {
       source = PATH_FS.resolve(rwops.filename);
+      var later = quarvexData.later(source);
+      if (later) {
+        quarvexSounds.undecoded++;
+        quarvexData.whenIn(later, function(bytes) { quarvexSounds.add(webAudio, bytes.slice().buffer); });
+        var laterId = SDL.audios.length;
+        SDL.audios.push({source: source, audio: undefined, webAudio: webAudio});
+        return laterId;
+      }
       try {
         bytes = FS.readFile(source).buffer;
       } catch (e) {
@@ -64,7 +158,7 @@ mergeInto(LibraryManager.library, {
     } else {
       return 0;
     }
-    var webAudio = {onDecodeComplete: []};
+    quarvexSounds.undecoded++;
     quarvexSounds.add(webAudio, bytes);
     var id = SDL.audios.length;
     SDL.audios.push({source: source, audio: undefined, webAudio: webAudio});

@@ -1,11 +1,20 @@
-// The page around the game: the picture fitted to the window, full screen
-// on F or the button, the start layer with the download's progress, the
-// pause taken when the page is hidden in play, pads found at any time, the
-// line saying when scores will not be kept, and the service worker that
-// keeps the build for offline play.
+// The page around the game, written into the page itself so that it runs
+// before the game's script has arrived: the game's code and data asked for
+// at once, the picture fitted to the window, full screen on F or the
+// button, the start layer with the download's progress, keys that leave the
+// menu held while the rest of the data streams in, the pause taken when the
+// page is hidden in play, pads found at any time, the line saying when
+// scores will not be kept, and the service worker that keeps the build for
+// offline play.
 var quarvexPage = (function() {
-  var pictureWidth = 640;
-  var pictureHeight = 480;
+  var canvas = document.getElementById('canvas');
+  // The game's picture, as the build wrote it on the canvas.
+  var pictureWidth = canvas.width;
+  var pictureHeight = canvas.height;
+  // Asked for before the game's script runs, and once only: the runtime is
+  // handed these (startCode, loadData.js) rather than asking again.
+  var codeResponse = fetch('quarvex.wasm', { credentials: 'same-origin' });
+  var dataResponse = fetch('quarvex.data', { credentials: 'same-origin' });
   var app = document.getElementById('app');
   var stage = document.getElementById('stage');
   var screen = document.getElementById('screen');
@@ -19,13 +28,14 @@ var quarvexPage = (function() {
   var megabyte = 1e6;
   var keyCodeP = 80;
   var keyCodeS = 83;
+  var keyCodeH = 72;
   // The game's states, as the platform unit reports them.
-  var playing = 0, paused = 1;
+  var playing = 0, paused = 1, menu = 2;
 
   // The picture is read back (the emulation's locked screen, the browser
   // tests): its context is made for that before anything else makes one,
   // however early, since the first to ask sets it for good.
-  document.getElementById('canvas').getContext('2d', { willReadFrequently: true });
+  canvas.getContext('2d', { willReadFrequently: true });
 
   // Whole multiples of the game's pixels wherever one fits, each a sharp
   // square; below that (a phone) the largest 4:3 picture that fits.
@@ -66,16 +76,11 @@ var quarvexPage = (function() {
   // are kept from the game too.
   var waitingForPlayer = false;
   var swallowedKey = null;
-  function showStatus(text) {
-    var download = /\((\d+)\/(\d+)\)/.exec(text);
-    if (download) {
-      var done = Number(download[1]), total = Number(download[2]);
-      var percent = Math.floor(100 * done / total);
-      progress.firstElementChild.style.width = percent + '%';
-      loaded.textContent = (done / megabyte).toFixed(1) + ' of ' + (total / megabyte).toFixed(1) +
-                           ' MB (' + percent + '%)';
-      layerText.textContent = 'Loading…';
-    }
+  function showProgress(done, total) {
+    var percent = Math.floor(100 * done / total);
+    progress.firstElementChild.style.width = percent + '%';
+    loaded.textContent = (done / megabyte).toFixed(1) + ' of ' + (total / megabyte).toFixed(1) +
+                         ' MB (' + percent + '%)';
   }
   function ready() {
     keepBuild();
@@ -85,9 +90,7 @@ var quarvexPage = (function() {
     waitingForPlayer = true;
   }
   function startAudio() {
-    if (typeof SDL !== 'undefined' && SDL.audioContext && SDL.audioContext.state === 'suspended') {
-      SDL.audioContext.resume();
-    }
+    if (typeof quarvexSounds !== 'undefined') quarvexSounds.startAudio();
   }
   function takeFirstInput(event) {
     if (!waitingForPlayer) return;
@@ -105,6 +108,38 @@ var quarvexPage = (function() {
   window.addEventListener('keydown', takeFirstInput, true);
   window.addEventListener('pointerdown', takeFirstInput, true);
   window.addEventListener('pointerup', takeFirstInput, true);
+  // A key that leaves the menu (S to play, H for the table) while the rest of
+  // the data is on its way is held, under a line saying so, and handed to
+  // the game once every picture and sound is in: a level never starts
+  // without them. The key's release is the game's as usual.
+  var restLoaded = false;
+  var heldKey = null;
+  function leavesMenu(keyCode) {
+    return gameState() === menu && (keyCode === keyCodeS || keyCode === keyCodeH);
+  }
+  function holdKey(keyCode) {
+    heldKey = keyCode;
+    layerText.textContent = 'Loading…';
+    progress.hidden = false;
+    loaded.hidden = false;
+    layer.hidden = false;
+  }
+  window.addEventListener('keydown', function(event) {
+    if (restLoaded || event.repeat || !leavesMenu(event.keyCode)) return;
+    startAudio();
+    holdKey(event.keyCode);
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+  function restArrived() {
+    restLoaded = true;
+    if (heldKey === null) return;
+    layer.hidden = true;
+    var keyCode = heldKey;
+    heldKey = null;
+    sendKey(keyCode);
+  }
+
   ['keyup', 'keypress'].forEach(function(type) {
     window.addEventListener(type, function(event) {
       if (swallowedKey === null || event.code !== swallowedKey) return;
@@ -126,12 +161,19 @@ var quarvexPage = (function() {
   var pauseSent = null;
   var stateNames = ['play', 'paused', 'menu', 'table'];
   function gameState() {
-    if (!Module['calledRun'] || typeof SDL === 'undefined' || !SDL.receiveEvent) return -1;
+    if (typeof Module === 'undefined' || !Module['calledRun'] || typeof SDL === 'undefined' || !SDL.receiveEvent) {
+      return -1;
+    }
     return Module['_quarvexGameState']();
   }
-  // A key as the game reads the keyboard (SDL looks at its code only).
+  // A key as the game reads the keyboard (SDL looks at its code only); one
+  // that leaves the menu too early is held as a pressed one is.
   function keyEvent(type, keyCode) {
     var event = { type: type, keyCode: keyCode, preventDefault: function() {} };
+    if (type === 'keydown' && !restLoaded && leavesMenu(keyCode)) {
+      holdKey(keyCode);
+      return event;
+    }
     SDL.receiveEvent(event);
     return event;
   }
@@ -274,8 +316,48 @@ var quarvexPage = (function() {
     navigator.storage.persist().catch(function() {});
   }
 
+  // The game's code, compiled as it streams in where the browser can.
+  function startCode(imports, done) {
+    var instantiated = function(result) { done(result.instance, result.module); };
+    var whole = function() {
+      return codeResponse.then(function(response) { return response.arrayBuffer(); })
+        .then(function(bytes) { return WebAssembly.instantiate(bytes, imports); });
+    };
+    var compiling = WebAssembly.instantiateStreaming ?
+      WebAssembly.instantiateStreaming(codeResponse.then(function(response) { return response.clone(); }), imports)
+        .catch(whole) :
+      whole();
+    compiling.then(instantiated, function(error) {
+      statusLine.textContent = 'The game could not start: ' + error.message;
+      console.error('No game code: ' + error.message);
+    });
+    return {};
+  }
+
+  // The game's first start finds no score table and says so on its error
+  // stream: in a browser that is every first visit, a warning, not an error.
+  var noTableLine = 'Error loading high score file ';
+  function gameSays(text) {
+    var firstVisit = typeof quarvexPlayerFiles !== 'undefined' && !quarvexPlayerFiles.holdsTable();
+    if (text.indexOf(noTableLine) === 0 && firstVisit) {
+      console.warn(text);
+    } else {
+      console.error(text);
+    }
+  }
+
   return {
-    showStatus: showStatus,
+    startCode: startCode,
+    takeData: function() { return dataResponse; },
+    showProgress: showProgress,
+    restArrived: restArrived,
+    // The data could not be had: the game cannot start, or cannot leave its
+    // menu.
+    dataFailed: function(error) {
+      statusLine.textContent = 'The game\'s data could not be loaded: ' + error.message + '. Reload the page to try again.';
+      console.error('No game data: ' + error.message);
+    },
+    gameSays: gameSays,
     ready: ready,
     ended: function() {
       layer.hidden = true;

@@ -20,9 +20,7 @@ window.addEventListener('keydown', function(event) {
 // press or click after starts it again should the browser have held it.
 ['keydown', 'mousedown'].forEach(function(type) {
   window.addEventListener(type, function() {
-    if (typeof SDL !== 'undefined' && SDL.audioContext && SDL.audioContext.state === 'suspended') {
-      SDL.audioContext.resume();
-    }
+    if (typeof quarvexSounds !== 'undefined') quarvexSounds.startAudio();
   }, true);
 });
 

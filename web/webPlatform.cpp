@@ -45,6 +45,11 @@ EM_JS(int, playerFilesExiting, (), {
 EM_JS(void, unlockPlayerFiles, (), {
     quarvexPlayerFiles.endSave();
 });
+
+// The page tells a first visit's missing table from a failing one by it.
+EM_JS(void, nameScoreTable, (const char* path), {
+    quarvexPlayerFiles.tablePath = UTF8ToString(path);
+});
 // clang-format on
 
 std::string fileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -61,6 +66,7 @@ void startPlatform() {
     const std::string table = resolvePath(highScoreFile);
     const std::string kept = std::string(playerFilesDir) + "/" + fileName(table);
     symlink(kept.c_str(), table.c_str());
+    nameScoreTable(table.c_str());
 }
 
 std::string programDirectory() { return QUARVEX_WEB_PROGRAM_DIR; }

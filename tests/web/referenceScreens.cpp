@@ -7,6 +7,9 @@
 //   play.bmp      a level's start: the ship at its place, health and score
 //   ships.bmp     the ship at its start place at each facing, the starscape
 //                 behind it, in a row of boxes from facing 0 on
+//   thrustships.bmp the thrusting ship's frames alone, on black (its colour
+//                 key), in a row of boxes from facing 0 on: to find the ship
+//                 anywhere on the field
 //   gameover.bmp  GAME OVER with the high-score message
 //   table.bmp     the high-score table read from <scores file>
 // Usage: web_reference_screens <output dir> <scores file>
@@ -90,6 +93,27 @@ bool saveShipFacings(const std::filesystem::path& dir) {
     return saved;
 }
 
+// Each frame of the thrusting ship blitted through its colour key onto black.
+bool saveThrustFrames(const std::filesystem::path& dir) {
+    const int facings = thrustShipSet->getFrameCount();
+    const int side = thrustShipSet->getWidth();
+    const SDL_PixelFormat* format = screen->format;
+    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * facings, side, format->BitsPerPixel,
+                                            format->Rmask, format->Gmask, format->Bmask, format->Amask);
+    if (row == nullptr) {
+        std::cerr << "cannot make the row of thrust frames: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    SDL_FillRect(row, nullptr, SDL_MapRGB(row->format, 0, 0, 0));
+    for (int facing = 0; facing < facings; ++facing) {
+        SDL_Rect place{static_cast<Sint16>(facing * side), 0, 0, 0};
+        SDL_BlitSurface(thrustShipSet->getFrame(facing), nullptr, row, &place);
+    }
+    const bool saved = save(dir, "thrustships.bmp", row);
+    SDL_FreeSurface(row);
+    return saved;
+}
+
 // A table of ten scores below zero takes the score 0 in at the top.
 void drawGameOver(const std::filesystem::path& scratch) {
     setProgramDir(scratch.string());
@@ -129,6 +153,7 @@ int main(int argc, char** argv) {
     drawLevelStart();
     saved = save(out, "play.bmp") && saved;
     saved = saveShipFacings(out) && saved;
+    saved = saveThrustFrames(out) && saved;
     drawGameOver(scratch);
     saved = save(out, "gameover.bmp") && saved;
     drawTable(scratch, argv[2]);

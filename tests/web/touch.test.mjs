@@ -1,7 +1,8 @@
 // Touch controls on a phone, in landscape and in portrait: the whole
 // picture visible, no control over it; Start starts a game; turn and thrust
 // held while a third finger taps fire (several touch points at once, through
-// the DevTools protocol) turn, move and fire the ship; the pause control
+// the DevTools protocol) turn, move and fire the ship, and go on turning and
+// thrusting it once the third is lifted; the pause control
 // pauses and resumes. A desktop page shows none. The landscape phone's page
 // is left in the web build dir as screenshot-phone.png.
 //
@@ -13,10 +14,10 @@ import { join, resolve } from 'node:path';
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
-  deadlineIn, audioStarts, audioStops, menuDrawn, gameFrames, invitation,
+  deadlineIn, audioStarts, audioStops, menuDrawn, gameFrames, invitation, nextFrames,
 } from './lib/game.mjs';
 import { differingPixels, whole } from './lib/images.mjs';
-import { shipBox, shipSlack, nativeGame, holdsStill } from './lib/ship.mjs';
+import { shipBox, shipSlack, nativeGame, holdsStill, turnedFrom, turnedBy } from './lib/ship.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -121,10 +122,7 @@ for (const { name, viewport } of phones) {
       const thrust = { ...centre(controls.Thrust), id: 2 };
       const fire = { ...centre(controls.Fire), id: 3 };
       await touch(session, 'touchStart', [left]);
-      await waitForCanvas(page, 'the ship turning left', (picture) => {
-        const seen = shipFacing(picture);
-        return { ok: seen.differing <= shipSlack && seen.facing !== startFacing, detail: JSON.stringify(seen) };
-      }, { area: shipBox });
+      await waitForCanvas(page, 'the ship turning left', turnedFrom(shipFacing, startFacing, 'left'), { area: shipBox });
       await touch(session, 'touchStart', [left, thrust]);
       await waitForCanvas(page, 'the ship thrusting out of its box', (picture) => {
         const there = native.objectPixels(picture, shipBox);
@@ -135,8 +133,17 @@ for (const { name, viewport } of phones) {
       await gameFrames(page, 2);
       await touch(session, 'touchEnd', [fire]);
       await native.waitForSound(page, audioStarts, 'shot', shots, 'the third finger fired no shot');
-      const held = await inPage(page, () => [...document.querySelectorAll('.pad button.held')].map((b) => b.getAttribute('aria-label')));
-      assert.deepEqual(held.sort(), ['Thrust', 'Turn left'], 'the two fingers still down do not hold their controls');
+      // The two fingers still down: frame by frame the ship is drawn
+      // thrusting, a facing further left each frame.
+      const seen = (await nextFrames(page, 4)).map((picture) => native.thrustingShip(picture));
+      const described = seen.map(({ frame, x, y, differing, of }) => `facing ${frame} at (${x},${y}), ${differing} of ${of} pixels off`);
+      for (const ship of seen) {
+        assert.ok(ship.differing <= ship.of / 20, `the ship is not drawn thrusting: ${described.join('; ')}`);
+      }
+      for (let i = 1; i < seen.length; i++) {
+        const turned = turnedBy(seen[i - 1].frame, seen[i].frame);
+        assert.ok(turned >= 1 && turned <= 2, `the ship does not turn left frame by frame: ${described.join('; ')}`);
+      }
       await touch(session, 'touchEnd', [left, thrust]);
 
       const stops = await count(page, audioStops, 'gamemusic');

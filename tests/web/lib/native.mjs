@@ -14,7 +14,7 @@ export function drawNativeScreens(nativeBuild, dir, table) {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   const screens = {};
-  for (const screen of ['background', 'menu', 'splash', 'play', 'ships', 'gameover', 'table']) {
+  for (const screen of ['background', 'menu', 'splash', 'play', 'ships', 'thrustships', 'gameover', 'table']) {
     screens[screen] = readBmp(join(dir, `${screen}.bmp`));
   }
   return screens;
