@@ -20,7 +20,7 @@ import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
-  passStartLayer, waitInPage, consoleLines, engine,
+  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames,
 } from './lib/game.mjs';
 import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -219,27 +219,25 @@ async function resumeFrom(paused) {
   await waitForSound('gamemusic', musicBefore);
 }
 
-// The bullet seen in the column above the ship, higher in each of three
-// finished frames, the first of them just clear of the ship, within a few
-// frames of the shot: not an alien, which is larger, nor anything still.
-async function bulletFlyingUp() {
-  const firstFrame = await inPage(page, () => window.gameFrames.finished);
+// Space, and the bullet seen in the column above the ship, higher in each
+// of three of the frames after, the first of them just clear of the ship:
+// not an alien, which is larger, nor anything still.
+const framesToSee = 20;
+async function fireAndSeeBulletFlyUp() {
+  await keepFrames(page, framesToSee, aboveShip);
+  await press(' '); // Space, by the key it types: puppeteer's BiDi keyboard knows no 'Space'
   const heights = [];
-  for (;;) {
-    const frame = await inPage(page, () => window.gameFrames.finished);
-    if (frame - firstFrame > 20) {
-      throw new Error(`no bullet flying up from the ship in 20 frames: bullets seen at the heights ${heights.join(', ')}`);
-    }
-    const bullets = smallObjects(await readCanvas(page, aboveShip), background, aboveShip, bulletSize)
-      .filter((object) => object.count >= 4);
+  for (const picture of await keptFrames(page)) {
     const last = heights.at(-1);
-    const next = bullets.map((bullet) => bullet.y)
-      .filter((y) => (last === undefined ? y >= shipBox.y - 60 : y < last && y >= last - 9 * 8))
+    const next = smallObjects(picture, background, aboveShip, bulletSize)
+      .filter((object) => object.count >= 4)
+      .map((bullet) => bullet.y)
+      .filter((y) => (last === undefined ? y >= shipBox.y - 60 : y < last && y >= last - 9 * 3))
       .sort((a, b) => b - a)[0];
     if (next !== undefined) heights.push(next);
-    if (heights.length === 3) return;
-    await gameFrames(page, 1);
   }
+  assert.ok(heights.length >= 3,
+    `no bullet flying up from the ship in the ${framesToSee} frames after Space: bullets seen at the heights ${heights.join(', ')}`);
 }
 
 before(async () => {
@@ -313,7 +311,8 @@ step('the arrows turn the ship at rest right and left, and thrust it out of its 
   await page.keyboard.up('ArrowRight');
   await gameFrames(page, 2);
   const turned = shipFacing(
-    await waitForCanvas(page, 'the ship after the right turn', turnedFrom(shipFacing, startFacing, 'right'), inShipBox));
+    await waitForCanvas(page, 'the ship after the right turn',
+      turnedFrom(shipFacing, startFacing, 'right', { turning: false }), inShipBox));
   await page.keyboard.down('ArrowLeft');
   await waitForCanvas(page, 'the ship turning left', turnedFrom(shipFacing, turned.facing, 'left'), inShipBox);
   await page.keyboard.up('ArrowLeft');
@@ -420,8 +419,7 @@ step('a new load draws the same first level, and Space fires a shot from the shi
   assert.equal(differing, 0, `the first frame of play differs from the last load's in ${differing} pixels`);
 
   const shotsBefore = count(await startedSounds(), 'shot');
-  await press(' '); // Space, by the key it types: puppeteer's BiDi keyboard knows no 'Space'
-  await bulletFlyingUp();
+  await fireAndSeeBulletFlyUp();
   await waitForSound('shot', shotsBefore);
   if (engine === 'chromium') await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
   await press('KeyQ');

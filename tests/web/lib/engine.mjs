@@ -206,7 +206,8 @@ class WebKitPage {
 
   async goto(url) {
     this.url = url;
-    this.#served().preloads = [`(${keepConsoleLines})();`, ...this.preloads];
+    const served = url.startsWith('http') ? servedAt(new URL(url).origin) : null;
+    if (served) served.preloads = [`(${keepConsoleLines})();`, ...this.preloads];
     await this.driver.get(url);
   }
 
@@ -233,7 +234,8 @@ class WebKitPage {
 
   // No network to switch off: the server stops answering, as a host gone.
   async setOfflineMode(offline) {
-    this.#served().setOffline(offline);
+    this.offlineServer = offline ? this.#served() : this.offlineServer;
+    this.offlineServer?.setOffline(offline);
   }
 
   async click(selector) {

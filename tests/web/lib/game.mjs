@@ -81,9 +81,22 @@ function watchGameFrames() {
       frames.playFrom = frames.finished;
     }
   };
+  // Kept on demand (nextFrames): each finished picture, whatever it shows.
+  frames.keepNext = 0;
+  frames.kept = [];
+  frames.keepArea = null;
+  const keepWhole = () => {
+    const canvas = document.getElementById('canvas');
+    const { x, y, w, h } = frames.keepArea ?? { x: 0, y: 0, w: canvas.width, h: canvas.height };
+    const picture = canvas.getContext('2d').getImageData(x, y, w, h);
+    picture.origin = { x, y };
+    frames.kept.push(picture);
+    frames.keepNext--;
+  };
   const setTimeoutFirst = window.setTimeout;
   window.setTimeout = function (...args) {
     frames.finished++;
+    if (frames.keepNext > 0) keepWhole();
     if (frames.recording) keep();
     return setTimeoutFirst.apply(this, args);
   };
@@ -159,6 +172,35 @@ export async function picturesUntilPlay(page, timeoutMs = 60000) {
   }
   const pictures = await inPage(page, () => window.gameFrames.pictures.map((picture) => window.pictureText(picture)));
   return pictures.map(fromPictureText);
+}
+
+// From now on, the next `count` pictures the game finishes (or their
+// rectangle `area`), in order, each as the game left it at the end of its
+// frame: frame by frame, however slowly the test reads them (keptFrames).
+export async function keepFrames(page, count, area = null) {
+  await inPage(page, (n, rect) => {
+    window.gameFrames.kept = [];
+    window.gameFrames.keepArea = rect;
+    window.gameFrames.keepNext = n;
+  }, count, area);
+}
+
+// The pictures keepFrames asked for, once the game has finished them all.
+export async function keptFrames(page) {
+  const deadline = deadlineIn(60000);
+  while ((await inPage(page, () => window.gameFrames.keepNext)) > 0) {
+    if (deadline.passed()) throw new Error('the game did not finish the frames to keep');
+    await browserFrames(page, 1);
+  }
+  const pictures = await inPage(page,
+    () => window.gameFrames.kept.map((picture) => window.pictureText(picture, picture.origin)));
+  return pictures.map(fromPictureText);
+}
+
+// The next `count` pictures the game finishes, whole (keepFrames).
+export async function nextFrames(page, count) {
+  await keepFrames(page, count);
+  return keptFrames(page);
 }
 
 // Reads the canvas (or its rectangle `area`) once a frame until `check`

@@ -26,11 +26,13 @@ export function nativeGame(nativeBuild, name) {
   try {
     const native = drawNativeScreens(nativeBuild, scratch, '');
     const facings = shipFacings(native.ships, shipBox);
+    const thrustFrames = spriteFrames(native.thrustships, shipBox.w);
     const soundCount = async (page, read, sound) => namesOf(await read(page), lengths).filter((n) => n === sound).length;
     return {
       background: native.background,
       objectPixels: (picture, area) => differingPixels(picture, native.background, area, 40),
       shipFacing: (picture) => nearestFacing(picture, facings, shipBox),
+      thrustingShip: (picture) => findSprite(picture, native.background, thrustFrames),
       soundCount,
       // Waits until `read` (audioStarts or audioStops) has more of `sound`
       // than `before`; throws `what` when it never does.
@@ -69,15 +71,19 @@ export function turnedBy(from, to) {
 }
 
 // A check for waitForCanvas: the ship in its box turned `way` ('left' or
-// 'right') from the facing `from`, whoever found the facing.
-export const turnedFrom = (findFacing, from, way) => (picture) => {
+// 'right') from the facing `from`, whoever found the facing. A held key
+// turns the ship a facing a frame, all the way round in 60: while `turning`,
+// only the first quarter turn tells the way, and the ship seen in the first
+// quarter the other way fails the check at once.
+const quarterTurn = 15;
+export const turnedFrom = (findFacing, from, way, { turning = true } = {}) => (picture) => {
   const seen = findFacing(picture);
-  const turned = turnedBy(from, seen.facing);
-  return {
-    ok: seen.differing <= shipSlack && (way === 'left' ? turned > 0 : turned < 0),
-    detail: `the ship's box is nearest facing ${seen.facing} (${seen.differing} pixels differ), ` +
-      `${Math.abs(turned)} ${turned > 0 ? 'left' : 'right'} of ${from}`,
-  };
+  const turned = turnedBy(from, seen.facing) * (way === 'left' ? 1 : -1);
+  const detail = `the ship's box is nearest facing ${seen.facing} (${seen.differing} pixels differ), ` +
+    `${Math.abs(turned)} facings ${turned > 0 ? way : 'the other way'} from ${from}`;
+  if (seen.differing > shipSlack) return { ok: false, detail };
+  if (turning && turned < 0 && turned >= -quarterTurn) throw new Error(`the ship turned the wrong way: ${detail}`);
+  return { ok: turned > 0 && (!turning || turned <= quarterTurn), detail };
 };
 
 // The middle of the pixels in `area` that are not the background's (as
@@ -106,7 +112,8 @@ export const aroundShip = { x: shipBox.x - 80, y: shipBox.y - 80, w: shipBox.w +
 // it faces, as thrust takes it; a shot's recoil pushes it the other way.
 export const movedAlong = (background, from, facing, distance = 16) => (picture) => {
   const now = objectsMiddle(picture, background, aroundShip);
-  if (!now) return { ok: false, detail: 'no ship round its start' };
+  // Most of the ship still in sight: not a bullet left behind by it.
+  if (!now || now.count < from.count / 2) return { ok: false, detail: 'the ship is not round its start' };
   const radians = (facing * 6 * Math.PI) / 180;
   const dx = now.x - from.x, dy = now.y - from.y;
   const along = dx * Math.cos(radians) - dy * Math.sin(radians);
@@ -152,4 +159,47 @@ export function smallObjects(picture, background, area, size) {
     }
   }
   return found;
+}
+
+// A strip of sprite frames on black, as the frame's own pixels (black is the
+// colour key): for each frame, [x, y, r, g, b] of every pixel it draws.
+function spriteFrames(strip, side) {
+  return Array.from({ length: strip.width / side }, (_, frame) => {
+    const pixels = [];
+    for (let y = 0; y < side; y++) {
+      for (let x = 0; x < side; x++) {
+        const [r, g, b] = strip.pixel(frame * side + x, y);
+        if (r + g + b > 0) pixels.push([x, y, r, g, b]);
+      }
+    }
+    return pixels;
+  });
+}
+
+// The sprite of `frames` on the field of a whole picture: each group of
+// object pixels the size of one is tried at every place near it and every
+// frame. The best: its frame, its box's corner, and how many of the frame's
+// pixels the picture does not show there (of `of`).
+export function findSprite(picture, background, frames, reach = 12) {
+  const field = { x: 0, y: 30, w: 640, h: 420 };
+  let best = { frame: -1, differing: Infinity, of: 0 };
+  for (const group of smallObjects(picture, background, field, 64).filter((object) => object.count >= 100)) {
+    const cx = Math.round(group.x + group.w / 2) - 20, cy = Math.round(group.y + group.h / 2) - 20;
+    for (let y = cy - reach; y <= cy + reach; y++) {
+      for (let x = cx - reach; x <= cx + reach; x++) {
+        if (x < 0 || y < field.y || x + 40 > 640 || y + 40 > field.y + field.h) continue;
+        frames.forEach((pixels, frame) => {
+          let differing = 0;
+          for (const [px, py, r, g, b] of pixels) {
+            const [sr, sg, sb] = picture.pixel(x + px, y + py);
+            if (Math.abs(sr - r) > 8 || Math.abs(sg - g) > 8 || Math.abs(sb - b) > 8) {
+              if (++differing >= best.differing) return;
+            }
+          }
+          best = { frame, x, y, differing, of: pixels.length };
+        });
+      }
+    }
+  }
+  return best;
 }
