@@ -1,23 +1,26 @@
-// Figures of the browser version in headless chromium: time from navigation
-// to the menu on the canvas over cold loads, over repeat visits served by the
-// service worker's cache and over offline ones, the period of play frames,
-// and the compressed size of each output. Prints them; asserts nothing. The
-// pages read the browser test's fixed wall clock, so every run plays the
-// same level.
+// Figures of the browser version in each engine (lib/engine.mjs: chromium,
+// Firefox, WebKit): time from navigation to the menu on the canvas over cold
+// loads, over repeat visits served by the service worker's cache and over
+// offline ones, with the bytes the server sent for each (a server that
+// sends validators, as most hosts do) and the files it sent whole more than
+// once on a first visit; the period of play frames; and the
+// compressed size of each output. Prints them; asserts nothing. The pages
+// read the browser test's fixed wall clock, so every run plays the same
+// level.
 //
-// Usage: node bench.mjs <web build dir>
+// Usage: node bench.mjs <web build dir> [engine...]   (all three by default)
+import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { loadavg } from 'node:os';
 
-import { serveDirectory } from './lib/server.mjs';
-import { launchBrowser, inPage, fixWallClock, deadlineIn, passStartLayer } from './lib/game.mjs';
-
 const webBuild = resolve(process.argv[2] ?? 'build-web');
+const engines = process.argv.slice(3).length > 0 ? process.argv.slice(3) : ['chromium', 'firefox', 'webkit'];
 const coldLoads = 5;
 const repeatLoads = 5;
-const playSeconds = 15;
+const playSeconds = 10;
 const outputs = ['quarvex.html', 'quarvex.js', 'quarvex.wasm', 'quarvex.data'];
 // The page's besides: the worker, and what it keeps beside the game (the
 // rest it takes from the browser's HTTP cache where the server allows).
@@ -54,124 +57,181 @@ function watchPage() {
 
   window.frameStarts = [];
   let drawing = false;
-  const drawImage = CanvasRenderingContext2D.prototype.drawImage;
-  CanvasRenderingContext2D.prototype.drawImage = function (...args) {
-    if (!drawing && this.canvas.id === 'canvas') {
+  const noteFrame = (canvas) => {
+    if (!drawing && canvas.id === 'canvas') {
       drawing = true;
       window.frameStarts.push(performance.now());
       queueMicrotask(() => { drawing = false; });
     }
-    return drawImage.apply(this, args);
   };
+  for (const name of ['drawImage', 'putImageData']) {
+    const draw = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function (...args) {
+      noteFrame(this.canvas);
+      return draw.apply(this, args);
+    };
+  }
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.ceil((p / 100) * values.length) - 1];
 const ms = (value) => `${value.toFixed(1)} ms`;
+const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
 
-// A visit in `context`: a new tab, navigated to the page, until the menu is
-// drawn; with the network off when `offline`.
-async function timeLoad(context, url, { offline = false } = {}) {
-  const page = await context.newPage();
-  await fixWallClock(page);
-  await page.evaluateOnNewDocument(watchPage);
-  page.quietSession = await page.createCDPSession();
-  if (offline) await page.setOfflineMode(true);
-  const response = await page.goto(url);
-  const deadline = deadlineIn(60000);
-  let drawnAt = null;
-  while (drawnAt === null && !deadline.passed()) {
-    drawnAt = await inPage(page, () => window.menuDrawnAt);
-    if (drawnAt === null) await new Promise((done) => setTimeout(done, 20));
-  }
-  if (drawnAt === null) throw new Error('the menu never appeared');
-  return { page, drawnAt, fromCache: response.fromServiceWorker() };
-}
+// One engine's figures, in a process of its own (the engine is chosen as
+// the engine layer is loaded).
+async function benchEngine(engine) {
+  const { serveDirectory } = await import('./lib/server.mjs');
+  const { launchBrowser, inPage, fixWallClock, deadlineIn, passStartLayer } = await import('./lib/game.mjs');
+  const { newPage, fromServiceWorker } = await import('./lib/engine.mjs');
 
-// Repeat visits of the context's page, each in a new tab once the last is
-// closed, as a player comes back; the last is left open.
-async function timeVisits(context, url, count, options) {
-  const times = [];
-  let last = null;
-  for (let visit = 0; visit < count; visit++) {
-    if (last) await last.page.close();
-    last = await timeLoad(context, url, options);
-    if (!last.fromCache) throw new Error('a repeat visit did not come from the service worker');
-    times.push(last.drawnAt);
-  }
-  return { times, last };
-}
+  const server = await serveDirectory(webBuild, { validators: true });
+  // What the server sent since `from` (an index into its log).
+  const sentSince = (from) => server.sent.slice(from);
+  const bytesOf = (sent) => sent.reduce((sum, { bytes }) => sum + bytes, 0);
 
-const describe = (what, times) =>
-  `menu drawn after navigation, ${times.length} ${what}: median ${ms(median(times))}` +
-  ` (each: ${times.map((t) => t.toFixed(0)).join(', ')} ms)`;
-
-async function main() {
-  const server = await serveDirectory(webBuild);
-  const browser = await launchBrowser();
-  try {
-    // Other work on the machine lengthens both timings.
-    console.log(`load average: ${loadavg().map((load) => load.toFixed(1)).join(' ')}`);
-    const menuTimes = [];
-    let context = null;
-    let last = null;
-    for (let load = 0; load < coldLoads; load++) {
-      if (context) await context.close();
-      context = await browser.createBrowserContext();
-      last = await timeLoad(context, server.url);
-      menuTimes.push(last.drawnAt);
-    }
-    console.log(describe('cold loads', menuTimes));
-
-    // The last cold load's worker keeps the build; then the visits after.
-    await inPage(last.page, () => navigator.serviceWorker.ready);
-    await last.page.close();
-    const repeat = await timeVisits(context, server.url, repeatLoads);
-    console.log(describe('repeat visits from the worker\'s cache', repeat.times));
-    await repeat.last.page.close();
-    const offline = await timeVisits(context, server.url, repeatLoads, { offline: true });
-    console.log(describe('offline visits', offline.times));
-
-    // Play: S, then the time from the first frame with the HUD on screen.
-    const { page } = offline.last;
-    await page.setOfflineMode(false);
-    await passStartLayer(page);
-    await page.keyboard.press('KeyS');
-    const hudShown = async () => inPage(page, () => {
-      const pixels = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 60, 20).data;
-      let white = 0;
-      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] === 255 && pixels[i + 1] === 255 && pixels[i + 2] === 255) white++;
-      return white > 20;
-    });
+  // A visit: a new page (WebKit: the one window, navigated again) until the
+  // menu is drawn, with the network off when `offline`.
+  async function timeLoad(browser, reuse, { offline = false } = {}) {
+    const page = reuse ?? await newPage(browser, () => {}, { beforeLoad: [[watchPage]] });
+    if (!reuse) await fixWallClock(page);
+    if (offline) await page.setOfflineMode(true);
+    const from = server.sent.length;
+    if (reuse) await page.goto('about:blank');
+    await page.goto(server.url);
     const deadline = deadlineIn(60000);
-    while (!(await hudShown())) {
-      if (deadline.passed()) throw new Error('play never started');
-      await new Promise((done) => setTimeout(done, 20));
+    let drawnAt = null;
+    while (drawnAt === null && !deadline.passed()) {
+      drawnAt = await inPage(page, () => window.menuDrawnAt);
+      if (drawnAt === null) await new Promise((done) => setTimeout(done, 20));
     }
-    const from = await inPage(page, () => performance.now());
-    await new Promise((done) => setTimeout(done, playSeconds * 1000));
-    const starts = (await inPage(page, () => window.frameStarts)).filter((t) => t >= from);
-    const periods = starts.slice(1).map((t, i) => t - starts[i]);
-    console.log(`frame period over ${playSeconds} s of play (${periods.length} frames):` +
-      ` median ${ms(median(periods))}, p90 ${ms(percentile(periods, 90))}, p99 ${ms(percentile(periods, 99))},` +
-      ` longest ${ms(Math.max(...periods))}`);
+    if (drawnAt === null) throw new Error('the menu never appeared');
+    const fromCache = await fromServiceWorker(page);
+    if (offline) await page.setOfflineMode(false);
+    return { page, drawnAt, fromCache, from, sent: sentSince(from) };
+  }
 
-    const gzipped = (name) => {
-      const raw = readFileSync(join(webBuild, name));
-      const packed = gzipSync(raw, { level: 9 }).length;
-      console.log(`${name}: ${(raw.length / 1024).toFixed(0)} KiB, gzipped ${(packed / 1024).toFixed(0)} KiB`);
-      return packed;
-    };
-    const total = outputs.reduce((sum, name) => sum + gzipped(name), 0);
-    console.log(`the game's four gzipped: ${(total / 1e6).toFixed(2)} MB`);
-    const pageBytes = total + webAppFiles.reduce((sum, name) => sum + gzipped(name), 0);
-    console.log(`all the page downloads (with the worker, manifest and SVG icon), gzipped: ${(pageBytes / 1e6).toFixed(2)} MB`);
-    const installed = pageBytes + installIcons.reduce((sum, name) => sum + gzipped(name), 0);
-    console.log(`with the PNG icons a browser fetches to install it: ${(installed / 1e6).toFixed(2)} MB`);
+  // A fresh profile for each cold load: a browser context, or in WebKit a
+  // browser of its own (MiniBrowser's automation session keeps nothing).
+  const freshProfile = async () => {
+    if (engine === 'webkit') {
+      const browser = await launchBrowser();
+      return { browser, close: () => browser.close() };
+    }
+    const browser = await launchBrowser();
+    const context = await browser.createBrowserContext();
+    return { browser: context, close: () => browser.close() };
+  };
+
+  const describe = (what, visits) => {
+    const times = visits.map((visit) => visit.drawnAt);
+    const bytes = visits.map((visit) => bytesOf(visit.sent));
+    return `${engine}: menu drawn after navigation, ${visits.length} ${what}: median ${ms(median(times))}` +
+      ` (each: ${times.map((t) => t.toFixed(0)).join(', ')} ms); sent by the server: median ${kib(median(bytes))}`;
+  };
+
+  try {
+    const cold = [];
+    for (let load = 0; load < coldLoads; load++) {
+      const profile = await freshProfile();
+      try {
+        const visit = await timeLoad(profile.browser, null);
+        // The worker installs after the menu: its fetches count for the visit.
+        await inPage(visit.page, () => navigator.serviceWorker.ready);
+        const settled = Date.now();
+        while (Date.now() - settled < 1000) await new Promise((done) => setTimeout(done, 100));
+        cold.push({ ...visit, sent: sentSince(visit.from) });
+      } finally {
+        await profile.close();
+      }
+    }
+    console.log(describe('cold loads', cold));
+    const twice = {};
+    for (const { file, bytes } of cold.at(-1).sent) if (bytes > 0) twice[file] = (twice[file] ?? 0) + 1;
+    const repeated = Object.entries(twice).filter(([, times]) => times > 1);
+    console.log(`${engine}: files sent more than once on a first visit: ` +
+      (repeated.length === 0 ? 'none' : repeated.map(([file, times]) => `${file} ${times} times`).join(', ')));
+
+    // Repeat and offline visits in one profile whose worker keeps the build.
+    const profile = await freshProfile();
+    try {
+      const first = await timeLoad(profile.browser, null);
+      await inPage(first.page, () => navigator.serviceWorker.ready);
+      let page = first.page;
+      const visits = async (count, options) => {
+        const seen = [];
+        for (let visit = 0; visit < count; visit++) {
+          if (engine !== 'webkit') await page.close();
+          const next = await timeLoad(profile.browser, engine === 'webkit' ? page : null, options);
+          if (!next.fromCache) throw new Error('a repeat visit did not come from the service worker');
+          page = next.page;
+          seen.push(next);
+        }
+        return seen;
+      };
+      console.log(describe('repeat visits from the worker\'s cache', await visits(repeatLoads)));
+      console.log(describe('offline visits', await visits(repeatLoads, { offline: true })));
+
+      // Play: S, then the time from the first frame with the HUD on screen.
+      await passStartLayer(page);
+      await page.keyboard.press('KeyS');
+      const hudShown = async () => inPage(page, () => {
+        const pixels = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 60, 20).data;
+        let white = 0;
+        for (let i = 0; i < pixels.length; i += 4) if (pixels[i] === 255 && pixels[i + 1] === 255 && pixels[i + 2] === 255) white++;
+        return white > 20;
+      });
+      const deadline = deadlineIn(60000);
+      while (!(await hudShown())) {
+        if (deadline.passed()) throw new Error('play never started');
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      const from = await inPage(page, () => performance.now());
+      await new Promise((done) => setTimeout(done, playSeconds * 1000));
+      const starts = (await inPage(page, () => window.frameStarts)).filter((t) => t >= from);
+      const periods = starts.slice(1).map((t, i) => t - starts[i]);
+      console.log(`${engine}: frame period over ${playSeconds} s of play (${periods.length} frames):` +
+        ` median ${ms(median(periods))}, p90 ${ms(percentile(periods, 90))}, p99 ${ms(percentile(periods, 99))},` +
+        ` longest ${ms(Math.max(...periods))}`);
+    } finally {
+      await profile.close();
+    }
   } finally {
-    await browser.close();
     await server.close();
   }
 }
 
-await main();
+function sizes() {
+  const gzipped = (name) => {
+    const raw = readFileSync(join(webBuild, name));
+    const packed = gzipSync(raw, { level: 9 }).length;
+    console.log(`${name}: ${kib(raw.length)}, gzipped ${kib(packed)}`);
+    return packed;
+  };
+  const total = outputs.reduce((sum, name) => sum + gzipped(name), 0);
+  console.log(`the game's four gzipped: ${(total / 1e6).toFixed(2)} MB`);
+  const pageBytes = total + webAppFiles.reduce((sum, name) => sum + gzipped(name), 0);
+  console.log(`all the page downloads (with the worker, manifest and SVG icon), gzipped: ${(pageBytes / 1e6).toFixed(2)} MB`);
+  const installed = pageBytes + installIcons.reduce((sum, name) => sum + gzipped(name), 0);
+  console.log(`with the PNG icons a browser fetches to install it: ${(installed / 1e6).toFixed(2)} MB`);
+}
+
+if (process.env.QUARVEX_BENCH_ENGINE) {
+  await benchEngine(process.env.QUARVEX_BENCH_ENGINE);
+} else {
+  // Other work on the machine lengthens every timing.
+  console.log(`load average: ${loadavg().map((load) => load.toFixed(1)).join(' ')}`);
+  let failed = false;
+  for (const engine of engines) {
+    const run = spawnSync(process.execPath, [fileURLToPath(import.meta.url), webBuild], {
+      stdio: 'inherit',
+      env: { ...process.env, QUARVEX_BROWSER: engine, QUARVEX_BENCH_ENGINE: engine },
+    });
+    if (run.status !== 0) {
+      console.log(`${engine}: the bench stopped (status ${run.status})`);
+      failed = true;
+    }
+  }
+  sizes();
+  if (failed) process.exit(1);
+}

@@ -1,7 +1,7 @@
 // The three engines players' browsers run on, driven alike: Debian's
 // chromium (puppeteer-core over the DevTools protocol), firefox-esr
 // (puppeteer-core over WebDriver BiDi) and WebKitGTK's MiniBrowser, Safari's
-// engine (selenium-webdriver against WebKitGTK's WebKitDriver, in an Xvfb of
+// engine (selenium-webdriver against WebKitGTK's WebKitWebDriver, in an Xvfb of
 // its own: MiniBrowser has no headless mode). QUARVEX_BROWSER names the
 // engine; chromium when unset.
 //
@@ -9,6 +9,7 @@
 // goto, reload, keyboard.down/up/press, setViewport({width, height}),
 // setOfflineMode, click(selector), close; the functions below do the rest.
 import { spawn } from 'node:child_process';
+import { existsSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import puppeteer from 'puppeteer-core';
 import { Builder } from 'selenium-webdriver';
@@ -24,7 +25,8 @@ const executables = {
   chromium,
   firefox: '/usr/bin/firefox-esr',
   webkitDriver: '/usr/bin/WebKitWebDriver',
-  miniBrowser: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
+  // In libwebkit2gtk-4.1-0, under the machine's multiarch directory.
+  miniBrowser: readdirSync('/usr/lib').map((dir) => `/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`).find(existsSync),
 };
 
 // Room for the largest window a test asks for (2600x1600) and its frame.
@@ -121,6 +123,7 @@ function keepConsoleLines() {
 // One MiniBrowser, one window: the only page the WebKit tests need.
 class WebKitBrowser {
   static async launch() {
+    if (!executables.miniBrowser) throw new Error('no MiniBrowser: libwebkit2gtk-4.1-0 is not installed');
     const x = await startXvfb();
     const port = await freePort();
     const driverProcess = spawn(executables.webkitDriver, [`--port=${port}`, '--host=127.0.0.1'],

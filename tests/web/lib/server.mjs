@@ -1,5 +1,6 @@
 // A static file server for the browser build, on the loopback address only,
 // at a port the system picks.
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize } from 'node:path';
@@ -33,9 +34,12 @@ function withPreloads(body, preloads) {
 // outside it is refused and kept in `strays`. `root` may be changed while
 // serving, as a host would put a new build in the old one's place.
 // setOffline(true) drops every connection and each new one, as a network
-// gone would.
-export async function serveDirectory(root, { under = '/' } = {}) {
-  const served = { root, strays: [], preloads: [], offline: false };
+// gone would. With `validators`, each answer carries an ETag and the browser
+// may keep it, to be asked again (304 when unchanged), as most hosts do;
+// without, nothing is kept.
+export async function serveDirectory(root, { under = '/', validators = false } = {}) {
+  // `sent`: each file answered and its bytes, in order.
+  const served = { root, strays: [], preloads: [], offline: false, sent: [] };
   const server = createServer(async (request, response) => {
     if (served.offline) {
       request.socket.destroy();
@@ -56,10 +60,17 @@ export async function serveDirectory(root, { under = '/' } = {}) {
       const file = path === '' ? 'quarvex.html' : path;
       let body = await readFile(join(served.root, file));
       if (extname(file) === '.html') body = withPreloads(body, served.preloads);
+      const tag = `"${createHash('sha1').update(body).digest('hex')}"`;
+      if (validators && request.headers['if-none-match'] === tag) {
+        served.sent.push({ file, bytes: 0 });
+        response.writeHead(304, { ETag: tag, 'Cache-Control': 'no-cache' }).end();
+        return;
+      }
       response.writeHead(200, {
         'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-store',
+        ...(validators ? { ETag: tag, 'Cache-Control': 'no-cache' } : { 'Cache-Control': 'no-store' }),
       });
+      served.sent.push({ file, bytes: body.length });
       response.end(body);
     } catch {
       response.writeHead(404).end();
