@@ -20,12 +20,12 @@ import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
-  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames,
+  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames, nextFrames,
 } from './lib/game.mjs';
 import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
 import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
-import { turnedFrom, objectsMiddle, aroundShip, movedAlong, smallObjects } from './lib/ship.mjs';
+import { turnedFrom, smallObjects, spriteFrames, findSprite, thrustsAlong } from './lib/ship.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -64,6 +64,10 @@ const tableRow = (index) => ({ x: 0, y: 46 + 40 * index, w: 640, h: 40 });
 const shipBox = { x: 320, y: 240, w: 40, h: 40 };
 const aboveShip = { x: 326, y: 30, w: 26, h: 210 };
 const bulletSize = 8;
+// Frames in a row the thrusting ship is watched in: from rest, thrust takes
+// it a pixel in the first three.
+const thrustFrames = 6;
+const nearShip = { x: shipBox.x - 80, y: shipBox.y - 80, w: shipBox.w + 160, h: shipBox.h + 160 };
 const startFacing = 15;
 // The field between the HUD's bands, where the aliens are.
 const field = { x: 0, y: 30, w: 640, h: 420 };
@@ -85,7 +89,7 @@ const repaintSlack = 42 * 42;
 // What the test paints over the canvas: no colour of the game's.
 const damage = [255, 0, 255];
 
-let server, browser, page, references, background, lengths, scratch, facings;
+let server, browser, page, references, background, lengths, scratch, facings, thrustShips;
 let broken = false;
 // The first frame of play after the first S of a load.
 let firstLevel;
@@ -246,6 +250,7 @@ before(async () => {
   references = drawNative('reference', seededTable);
   background = references.background;
   facings = shipFacings(references.ships, shipBox);
+  thrustShips = spriteFrames(references.thrustships, shipBox.w);
   server = await serveDirectory(webBuild);
   browser = await launchBrowser();
   page = await openPage(browser, server.url, log);
@@ -322,8 +327,9 @@ step('the arrows turn the ship at rest right and left, and thrust it out of its 
   assert.ok(facing.differing <= shipSlack, `no ship at rest after the turns (${facing.differing} pixels off facing ${facing.facing})`);
   const shotsBefore = count(await startedSounds(), 'shot');
   await page.keyboard.down('ArrowUp');
-  await waitForCanvas(page, 'the ship thrusting the way it faces',
-    movedAlong(background, objectsMiddle(resting, background, aroundShip), facing.facing));
+  const thrusting = thrustsAlong((await nextFrames(page, thrustFrames))
+    .map((picture) => findSprite(picture, background, thrustShips, { area: nearShip })), facing.facing);
+  assert.ok(thrusting.ok, `the ship is not seen thrusting the way it faces, frame by frame: ${thrusting.detail}`);
   // Still in play: a game that has ended leaves the box empty too.
   await waitForCanvas(page, 'the ship thrusting out of its box', allOf(hudShown, (picture) => {
     const left = objectPixels(picture, shipBox);

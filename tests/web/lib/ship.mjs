@@ -86,43 +86,23 @@ export const turnedFrom = (findFacing, from, way, { turning = true } = {}) => (p
   return { ok: turned > 0 && (!turning || turned <= quarterTurn), detail };
 };
 
-// The middle of the pixels in `area` that are not the background's (as
-// objectPixels counts them), or null where there are none.
-export function objectsMiddle(picture, background, area) {
-  let count = 0, sumX = 0, sumY = 0;
-  for (let y = area.y; y < area.y + area.h; y++) {
-    for (let x = area.x; x < area.x + area.w; x++) {
-      const [r, g, b] = picture.pixel(x, y);
-      const [br, bg, bb] = background.pixel(x, y);
-      if (Math.abs(r - br) > 40 || Math.abs(g - bg) > 40 || Math.abs(b - bb) > 40) {
-        count++;
-        sumX += x;
-        sumY += y;
-      }
-    }
-  }
-  return count === 0 ? null : { x: sumX / count, y: sumY / count, count };
-}
-
-// Round the ship's start, with nothing else in it early in the first level.
-export const aroundShip = { x: shipBox.x - 80, y: shipBox.y - 80, w: shipBox.w + 160, h: shipBox.h + 160 };
-
-// A check for waitForCanvas: the ship, which stood at `from` (objectsMiddle
-// round its start) facing `facing`, gone at least `distance` pixels the way
-// it faces, as thrust takes it; a shot's recoil pushes it the other way.
-export const movedAlong = (background, from, facing, distance = 16) => (picture) => {
-  const now = objectsMiddle(picture, background, aroundShip);
-  // Most of the ship still in sight: not a bullet left behind by it.
-  if (!now || now.count < from.count / 2) return { ok: false, detail: 'the ship is not round its start' };
+// Whether the ship, found in successive frames (findSprite on the thrusting
+// ship's frames), is drawn thrusting at the facing `facing` and goes the way
+// it faces, as thrust takes it; a shot's recoil pushes it the other way,
+// undrawn by the flame.
+export function thrustsAlong(seen, facing) {
   const radians = (facing * 6 * Math.PI) / 180;
-  const dx = now.x - from.x, dy = now.y - from.y;
-  const along = dx * Math.cos(radians) - dy * Math.sin(radians);
-  const across = Math.abs(dx * Math.sin(radians) + dy * Math.cos(radians));
+  const along = (a, b) => (b.x - a.x) * Math.cos(radians) - (b.y - a.y) * Math.sin(radians);
+  const across = (a, b) => Math.abs((b.x - a.x) * Math.sin(radians) + (b.y - a.y) * Math.cos(radians));
+  const described = seen.map(({ frame, x, y, differing, of }) => `facing ${frame} at (${x},${y}), ${differing} of ${of} pixels off`);
+  const drawn = seen.every((ship) => ship.frame === facing && ship.differing <= ship.of / 20);
+  const steps = seen.slice(1).map((ship, i) => ({ along: along(seen[i], ship), across: across(seen[i], ship) }));
+  const total = steps.reduce((sum, step) => sum + step.along, 0);
   return {
-    ok: along >= distance && across <= along / 2,
-    detail: `the ship's middle moved ${along.toFixed(1)} pixels along its facing ${facing}, ${across.toFixed(1)} across`,
+    ok: drawn && steps.every((step) => step.along >= 0 && step.across <= step.along + 1) && total >= 2,
+    detail: described.join('; '),
   };
-};
+}
 
 // The small things in `area` that are not the background's: each group of
 // touching object pixels no larger than `size` on a side, by its box.
@@ -163,7 +143,7 @@ export function smallObjects(picture, background, area, size) {
 
 // A strip of sprite frames on black, as the frame's own pixels (black is the
 // colour key): for each frame, [x, y, r, g, b] of every pixel it draws.
-function spriteFrames(strip, side) {
+export function spriteFrames(strip, side) {
   return Array.from({ length: strip.width / side }, (_, frame) => {
     const pixels = [];
     for (let y = 0; y < side; y++) {
@@ -180,10 +160,11 @@ function spriteFrames(strip, side) {
 // object pixels the size of one is tried at every place near it and every
 // frame. The best: its frame, its box's corner, and how many of the frame's
 // pixels the picture does not show there (of `of`).
-export function findSprite(picture, background, frames, reach = 12) {
+// `area` is where to look, the field between the HUD's bands unless told.
+export function findSprite(picture, background, frames, { reach = 12, area = null } = {}) {
   const field = { x: 0, y: 30, w: 640, h: 420 };
   let best = { frame: -1, differing: Infinity, of: 0 };
-  for (const group of smallObjects(picture, background, field, 64).filter((object) => object.count >= 100)) {
+  for (const group of smallObjects(picture, background, area ?? field, 64).filter((object) => object.count >= 100)) {
     const cx = Math.round(group.x + group.w / 2) - 20, cy = Math.round(group.y + group.h / 2) - 20;
     for (let y = cy - reach; y <= cy + reach; y++) {
       for (let x = cx - reach; x <= cx + reach; x++) {
