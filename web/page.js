@@ -15,6 +15,21 @@ var quarvexPage = (function() {
   // handed these (startCode, loadData.js) rather than asking again.
   var codeResponse = fetch('quarvex.wasm', { credentials: 'same-origin' });
   var dataResponse = fetch('quarvex.data', { credentials: 'same-origin' });
+  // A page no worker serves yet keeps copies of those two, the bulk of the
+  // build, for the worker to take (after checking them against the build's
+  // digests) rather than download them again; the worker is asked for once
+  // they are kept.
+  var pageCopies = 'quarvex-page-copies ' + new URL('./', location.href).href;
+  var needsCopies = 'serviceWorker' in navigator && !navigator.serviceWorker.controller && 'caches' in window;
+  function keepCopy(name, response) {
+    if (!needsCopies) return Promise.resolve();
+    var copy = response.then(function(whole) { return whole.clone(); });
+    return copy.then(function(whole) {
+      if (!whole.ok) return;
+      return caches.open(pageCopies).then(function(cache) { return cache.put(name, whole); });
+    }).catch(function() {});
+  }
+  var copiesKept = Promise.all([keepCopy('quarvex.wasm', codeResponse), keepCopy('quarvex.data', dataResponse)]);
   var app = document.getElementById('app');
   var stage = document.getElementById('stage');
   var screen = document.getElementById('screen');
@@ -83,7 +98,7 @@ var quarvexPage = (function() {
                          ' MB (' + percent + '%)';
   }
   function ready() {
-    keepBuild();
+    copiesKept.then(keepBuild);
     progress.hidden = true;
     loaded.hidden = true;
     layerText.textContent = 'Press a key or tap to play';
@@ -290,7 +305,7 @@ var quarvexPage = (function() {
 
   // The worker (beside the page, whatever path hosts it) keeps this build
   // for the next visit and for offline play. It is asked for once the page
-  // has its files, so that its own download does not slow the first visit's.
+  // has its files, so that its own downloads do not slow the first visit's.
   // A new build's worker waits for that moment too, then takes over and
   // drops the old build's cache: the next visit plays the new build.
   function keepBuild() {

@@ -1,21 +1,56 @@
 // The page's service worker: every file of one build kept in a cache named
 // after the build's contents, so that the next visit loads from it, offline
-// too. The build writes the name and the list in.
+// too. The build writes the name, the list and each file's digest in.
 var buildName = '@WEB_BUILD_HASH@';
 var buildFiles = [@WEB_BUILD_FILES@];
+var buildDigests = {@WEB_BUILD_DIGESTS@};
 
 // The same origin may host several copies of the game at different paths:
 // each keeps to the caches of its own.
 var cachePrefix = 'quarvex ' + self.registration.scope + ' ';
 var cacheName = cachePrefix + buildName;
+// Where a first visit's page keeps its copies of the large files (page.js).
+var pageCopies = 'quarvex-page-copies ' + self.registration.scope;
+
+function hex(buffer) {
+  return Array.prototype.map.call(new Uint8Array(buffer), function(byte) {
+    return ('0' + byte.toString(16)).slice(-2);
+  }).join('');
+}
+
+// The page's copy of `file` when it is this build's, byte for byte; null
+// otherwise (none, or an older build's).
+function pageCopy(copies, file) {
+  return copies.match(file).then(function(kept) {
+    if (!kept || !crypto.subtle) return null;
+    return kept.arrayBuffer().then(function(bytes) {
+      return crypto.subtle.digest('SHA-256', bytes).then(function(digest) {
+        if (hex(digest) !== buildDigests[file]) return null;
+        return new Response(bytes, { status: 200, statusText: 'OK', headers: kept.headers });
+      });
+    });
+  }).catch(function() { return null; });
+}
 
 // The whole build or nothing: a file missing fails the install, and the
-// worker before goes on serving its own build. Each file is checked with
-// the server, which may answer from the browser's own cache only when the
-// file there is still the server's.
+// worker before goes on serving its own build. A file the page has not
+// handed over is checked with the server, which may answer from the
+// browser's own cache only when the file there is still the server's.
 self.addEventListener('install', function(event) {
-  event.waitUntil(caches.open(cacheName).then(function(cache) {
-    return cache.addAll(buildFiles.map(function(file) { return new Request(file, { cache: 'no-cache' }); }));
+  event.waitUntil(Promise.all([caches.open(cacheName), caches.open(pageCopies)]).then(function(opened) {
+    var cache = opened[0], copies = opened[1];
+    return Promise.all(buildFiles.map(function(file) {
+      return pageCopy(copies, file).then(function(copy) {
+        return copy || fetch(new Request(file, { cache: 'no-cache' }));
+      }).then(function(response) {
+        if (!response.ok) throw new Error(file + ': ' + response.status);
+        return cache.put(file, response);
+      });
+    }));
+  }).then(function() {
+    return caches.delete(pageCopies);
+  }, function(error) {
+    return caches.delete(cacheName).then(function() { throw error; });
   }));
 });
 
