@@ -39,8 +39,10 @@ mergeInto(LibraryManager.library, {
     idleStarted: false,
     // Without the browser's idle callbacks, a slice this long every task.
     sliceMs: 4,
-    // The emulation takes a canvas for every surface it makes; a waiting one
-    // gets its own only once decoded, and this one stands in meanwhile.
+    // The emulation takes a canvas for every surface it makes, and sizes it;
+    // a waiting one gets its own only once decoded, and this stands in
+    // meanwhile: no canvas at all, since sizing a real one hundreds of times
+    // over cost the start tens of milliseconds.
     standIn: null,
     // Path -> {bitmap: the browser's decoding once done}, for the large
     // opaque pictures of the data directory.
@@ -117,10 +119,14 @@ mergeInto(LibraryManager.library, {
       if (typeof createImageBitmap !== 'function' || quarvexImages.early[path]) return null;
       var size = quarvexImages.pngSize(bytes);
       if (!size || size.width * size.height < quarvexImages.earlyPixels || !quarvexImages.opaque(bytes)) return null;
-      var entry = quarvexImages.early[path] = {bitmap: null};
+      var entry = quarvexImages.early[path] = {bitmap: null, settled: false};
       return createImageBitmap(new Blob([bytes], {type: 'image/png'}),
                                {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})
-        .then(function(bitmap) { entry.bitmap = bitmap; }, function() {});
+        .then(function(bitmap) { entry.bitmap = bitmap; }, function() {})
+        .then(function() {
+          entry.settled = true;
+          if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
+        });
     },
 
     // A file of the data the game loaded before it was in has arrived.
@@ -186,7 +192,10 @@ mergeInto(LibraryManager.library, {
     // shares the stand-in until it is decoded.
     makeSurface: function(width, height, flags, source, waiting) {
       if (!waiting) return SDL.makeSurface(width, height, flags, false, source);
-      if (!quarvexImages.standIn) quarvexImages.standIn = document.createElement('canvas');
+      if (!quarvexImages.standIn) {
+        var noContext = {};
+        quarvexImages.standIn = {width: 0, height: 0, getContext: function() { return noContext; }};
+      }
       SDL.canvasPool.push(quarvexImages.standIn);
       var surf = SDL.makeSurface(width, height, flags, false, source);
       var surfData = SDL.surfaces[surf];
@@ -269,7 +278,10 @@ mergeInto(LibraryManager.library, {
         var end = performance.now() + quarvexImages.sliceMs;
         var left = false;
         quarvexImages.waiting.forEach(function(surfData, surf) {
-          if (!surfData.picture.file.bytes) return;
+          // A large picture the browser is still decoding is left to it:
+          // stb_image would hold the page for a good part of a second.
+          var early = quarvexImages.early[surfData.picture.path];
+          if (!surfData.picture.file.bytes || (early && !early.settled)) return;
           if (deadline.timeRemaining() <= 1 || performance.now() >= end) {
             left = true;
             return;
@@ -306,6 +318,8 @@ mergeInto(LibraryManager.library, {
     }
     var size = quarvexImages.pngSize(bytes);
     if (size && quarvexImages.intact(bytes)) {
+      // In before the program started, or since (loadData.js).
+      quarvexImages.decodeEarlyOne(path, bytes);
       var waiting = {path: path, file: {bytes: bytes}, keys: []};
       return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
     }
