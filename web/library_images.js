@@ -30,15 +30,37 @@ var quarvexLockCanvas = LibraryManager.library.SDL_LockSurface;
 var quarvexFillCanvas = LibraryManager.library.SDL_FillRect;
 
 mergeInto(LibraryManager.library, {
-  $quarvexImages__deps: ['$SDL', '$Browser', '$FS', 'malloc', 'free'],
+  $quarvexImages__deps: ['$SDL', '$Browser', '$FS', '$PATH_FS', 'malloc', 'free'],
   $quarvexImages__postset: '__ATMAIN__.push(function() { quarvexImages.decodeEarly(); });',
   $quarvexImages: {
     // Surfaces whose pixels are still their file's bytes, in the order
     // loaded (a Map, made at the first load: the library keeps no objects).
     waiting: null,
     idleStarted: false,
-    // Without the browser's idle callbacks, a slice this long every task.
+    // Without the browser's idle callbacks, a slice this long every task;
+    // and the longest run of loads between two moments given back.
     sliceMs: 4,
+    // When the loads began running without a break (IMG_Load).
+    runningSince: null,
+    yieldChannel: null,
+
+    // `then` in a task of its own, as soon as the page has had its turn (a
+    // message, which a timer's minimum delay does not hold back).
+    yieldNow: function(then) {
+      if (typeof MessageChannel === 'undefined') {
+        setTimeout(then, 0);
+        return;
+      }
+      if (!quarvexImages.yieldChannel) {
+        quarvexImages.yieldChannel = new MessageChannel();
+        quarvexImages.yieldChannel.waiting = [];
+        quarvexImages.yieldChannel.port1.onmessage = function() {
+          quarvexImages.yieldChannel.waiting.shift()();
+        };
+      }
+      quarvexImages.yieldChannel.waiting.push(then);
+      quarvexImages.yieldChannel.port2.postMessage(0);
+    },
     // The emulation takes a canvas for every surface it makes, and sizes it;
     // a waiting one gets its own only once decoded, and this stands in
     // meanwhile: no canvas at all, since sizing a real one hundreds of times
@@ -262,6 +284,36 @@ mergeInto(LibraryManager.library, {
       return true;
     },
 
+    // The picture at `filename`, as the game loads it.
+    load: function(filename) {
+      var path = PATH_FS.resolve(UTF8ToString(filename));
+      var later = quarvexData.later(path);
+      if (later) {
+        quarvexData.whenIn(later, function(bytes) { quarvexImages.arrived(path, bytes); });
+        return quarvexImages.makeSurface(later.width, later.height, 0, 'load:' + path,
+                                         {path: path, file: later, keys: []});
+      }
+      var bytes;
+      try {
+        bytes = quarvexImages.fileBytes(path);
+      } catch (e) {
+        return 0;
+      }
+      var size = quarvexImages.pngSize(bytes);
+      if (size && quarvexImages.intact(bytes)) {
+        // In before the program started, or since (loadData.js).
+        quarvexImages.decodeEarlyOne(path, bytes);
+        var waiting = {path: path, file: {bytes: bytes}, keys: []};
+        return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
+      }
+      // Not a whole PNG: decoded now, and refused if it cannot be.
+      var picture = quarvexImages.decode(bytes);
+      if (!picture) return 0;
+      var surf = quarvexImages.makeSurface(picture.width, picture.height, 0, 'load:' + path, null);
+      SDL.surfaces[surf].ctx.putImageData(picture, 0, 0);
+      return surf;
+    },
+
     // Once the game has shown its first picture: the waiting surfaces whose
     // bytes are in, a few at a time, in the page's idle moments, so that play
     // finds them ready. A slice stays short even when the browser offers a
@@ -301,34 +353,26 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  IMG_Load__deps: ['$quarvexImages', '$FS', '$PATH_FS'],
+  // The game loads some three hundred pictures in one go before its menu:
+  // every few milliseconds of that, a load hands the page its thread back
+  // for a moment (the program waits there as in SDL_Delay; web/CMakeLists.txt
+  // lets it), so that no task of the start holds the page for long.
+  IMG_Load__deps: ['$quarvexImages', '$Asyncify'],
   IMG_Load: function(filename) {
-    var path = PATH_FS.resolve(UTF8ToString(filename));
-    var later = quarvexData.later(path);
-    if (later) {
-      quarvexData.whenIn(later, function(bytes) { quarvexImages.arrived(path, bytes); });
-      return quarvexImages.makeSurface(later.width, later.height, 0, 'load:' + path,
-                                       {path: path, file: later, keys: []});
+    var images = quarvexImages;
+    var surf = 0;
+    if (Asyncify.state === Asyncify.State.Normal) {
+      surf = images.load(filename);
+      var now = performance.now();
+      if (images.runningSince === null || now - images.runningSince > images.sliceMs * 60) images.runningSince = now;
+      if (now - images.runningSince < images.sliceMs) return surf;
     }
-    var bytes;
-    try {
-      bytes = quarvexImages.fileBytes(path);
-    } catch (e) {
-      return 0;
-    }
-    var size = quarvexImages.pngSize(bytes);
-    if (size && quarvexImages.intact(bytes)) {
-      // In before the program started, or since (loadData.js).
-      quarvexImages.decodeEarlyOne(path, bytes);
-      var waiting = {path: path, file: {bytes: bytes}, keys: []};
-      return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
-    }
-    // Not a whole PNG: decoded now, and refused if it cannot be.
-    var picture = quarvexImages.decode(bytes);
-    if (!picture) return 0;
-    var surf = quarvexImages.makeSurface(picture.width, picture.height, 0, 'load:' + path, null);
-    SDL.surfaces[surf].ctx.putImageData(picture, 0, 0);
-    return surf;
+    return Asyncify.handleSleep(function(wakeUp) {
+      images.yieldNow(function() {
+        images.runningSince = performance.now();
+        wakeUp(surf);
+      });
+    });
   },
 
   // Pixels of the key colour become transparent, once, when the key is set:
