@@ -3,13 +3,18 @@
 // in; each file of the rest is put in place as soon as its last byte has
 // arrived, and whatever the game loaded of it before then (a picture known
 // by its size, a sound) gets its bytes at that moment (library_images.js,
-// library_sounds.js). Each step handles only what one piece of the stream
-// completed, so none holds the page for long.
+// library_sounds.js). Files are put in place a few milliseconds' worth at a
+// time, so that a large piece of the stream arriving at once (from the
+// worker's cache, say) does not hold the page for long.
 var quarvexData = {
   // Path -> {start, end, width, height, bytes once in, waiting: callbacks}.
   files: new Map(),
   menuIn: false,
   restIn: false,
+  // Directories made so far: making one again costs a failed attempt.
+  dirs: null,
+  // The longest run of files put in place in one task.
+  sliceMs: 4,
 
   // A file of the package still on its way, or null.
   later: function(path) {
@@ -25,7 +30,11 @@ var quarvexData = {
 
   putInPlace: function(path, file) {
     var slash = path.lastIndexOf('/');
-    FS.mkdirTree(path.slice(0, slash));
+    var dir = path.slice(0, slash);
+    if (!quarvexData.dirs.has(dir)) {
+      FS.mkdirTree(dir);
+      quarvexData.dirs.add(dir);
+    }
     FS.createDataFile(path.slice(0, slash), path.slice(slash + 1), file.bytes, true, true, true);
     var waiting = file.waiting;
     file.waiting = [];
@@ -40,22 +49,37 @@ var quarvexData = {
       quarvexData.files.set(file.path, file);
       return file;
     });
+    quarvexData.dirs = new Set();
     var whole = new Uint8Array(index.totalBytes);
     var received = 0;
     var next = 0;
-    var arrived = function(chunk) {
-      whole.set(chunk.subarray(0, Math.min(chunk.length, whole.length - received)), received);
-      received = Math.min(received + chunk.length, whole.length);
-      quarvexPage.showProgress(received, quarvexData.menuIn ? index.totalBytes : index.menuBytes);
-      while (next < files.length && files[next].end <= received) {
+    var handing = false;
+    var finished = null;
+    // The files the stream has completed, in order, until the time is up;
+    // the rest in a task of their own.
+    var handOver = function() {
+      var end = performance.now() + quarvexData.sliceMs;
+      while (next < files.length && files[next].end <= received && performance.now() < end) {
         var file = files[next++];
         file.bytes = whole.subarray(file.start, file.end);
         quarvexData.putInPlace(file.path, file);
       }
-      if (!quarvexData.menuIn && received >= index.menuBytes) {
+      if (!quarvexData.menuIn && next > 0 && files[next - 1].end >= index.menuBytes) {
         quarvexData.menuIn = true;
         removeRunDependency('quarvex data');
       }
+      handing = next < files.length && files[next].end <= received;
+      if (handing) {
+        setTimeout(handOver, 0);
+      } else if (next === files.length && finished) {
+        finished();
+      }
+    };
+    var arrived = function(chunk) {
+      whole.set(chunk.subarray(0, Math.min(chunk.length, whole.length - received)), received);
+      received = Math.min(received + chunk.length, whole.length);
+      quarvexPage.showProgress(received, quarvexData.menuIn ? index.totalBytes : index.menuBytes);
+      if (!handing) handOver();
     };
     var failed = function(error) {
       quarvexPage.dataFailed(error);
@@ -77,6 +101,11 @@ var quarvexData = {
       return read();
     }).then(function() {
       if (received < whole.length) throw new Error('quarvex.data ended after ' + received + ' bytes');
+      return new Promise(function(done) {
+        finished = done;
+        if (!handing && next === files.length) done();
+      });
+    }).then(function() {
       quarvexData.restIn = true;
       quarvexData.checkReady();
     }).catch(failed);
