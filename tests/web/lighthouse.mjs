@@ -115,7 +115,8 @@ async function main() {
       `script execution ${seconds(audits['bootup-time'])}, ` +
       `bytes downloaded ${(audits['total-byte-weight'].numericValue / 1024).toFixed(0)} KiB, ` +
       `longest tasks ${(audits['long-tasks']?.details?.items ?? []).slice(0, 5)
-        .map((task) => `${task.duration.toFixed(0)} ms`).join(', ') || 'none'}`);
+        .map((task) => `${task.duration.toFixed(0)} ms (${task.url.split('/').pop() || 'page'}` +
+          ` at ${(task.startTime / 1000).toFixed(1)} s)`).join(', ') || 'none'}`);
     // What keeps a category from 100: each audit that counts and failed.
     for (const id of ['performance', 'best-practices', 'accessibility']) {
       const failed = categories[id].auditRefs
