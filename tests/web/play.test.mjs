@@ -20,7 +20,7 @@ import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
-  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames, nextFrames,
+  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames,
 } from './lib/game.mjs';
 import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -64,9 +64,10 @@ const tableRow = (index) => ({ x: 0, y: 46 + 40 * index, w: 640, h: 40 });
 const shipBox = { x: 320, y: 240, w: 40, h: 40 };
 const aboveShip = { x: 326, y: 30, w: 26, h: 210 };
 const bulletSize = 8;
-// Frames in a row the thrusting ship is watched in: from rest, thrust takes
-// it a pixel in the first three.
-const thrustFrames = 6;
+// Frames in a row the thrusting ship is watched in, the first few of them
+// maybe before the key reached the game: from rest, thrust takes it its
+// first pixels in five or six (its speed moves it by whole pixels only).
+const thrustFrames = 12;
 const nearShip = { x: shipBox.x - 80, y: shipBox.y - 80, w: shipBox.w + 160, h: shipBox.h + 160 };
 const startFacing = 15;
 // The field between the HUD's bands, where the aliens are.
@@ -194,10 +195,10 @@ const count = (names, name) => names.filter((n) => n === name).length;
 
 // S in the menu: every picture the game finished up to its first frame of
 // play, that frame last, however slowly the test reads the canvas.
-async function startGame() {
+async function startGame(options = {}) {
   await recordUntilPlay(page);
   await press('KeyS');
-  return picturesUntilPlay(page);
+  return picturesUntilPlay(page, 60000, options);
 }
 
 // P, and the picture the game stands still on once the pause is taken,
@@ -288,13 +289,12 @@ step('the table written to the browser is read by the next visit, and shown by a
   await waitForCanvas(page, 'the menu after any key', menuShown);
 });
 
-step('S starts play: the level splash, then a first frame with the ship and the HUD as natively drawn', async () => {
+// The aliens reach the ship's box some 110 frames into the first level: the
+// steps that need the ship alone there come first, the pictures before
+// play are looked at after them.
+step('S starts play: a first frame with the ship and the HUD as natively drawn', async () => {
   const before = count(await startedSounds(), 'gamemusic');
-  const pictures = await startGame();
-  firstLevel = pictures.at(-1);
-  const splashes = pictures.slice(0, -1).map(splashShown);
-  assert.ok(splashes.some((result) => result.ok),
-    `no level splash among the ${splashes.length} pictures before play: ${splashes.map((r) => r.detail).join('; ')}`);
+  [firstLevel] = await startGame({ lastOnly: true });
   mustHold(hudAtStart(firstLevel), 'the HUD of the first frame');
   const ship = shipFacing(firstLevel);
   assert.ok(ship.facing === startFacing && ship.differing <= shipSlack,
@@ -310,6 +310,7 @@ step('S starts play: the level splash, then a first frame with the ship and the 
 step('the arrows turn the ship at rest right and left, and thrust it out of its box the way it faces', async () => {
   // No key since S: the ship rests at its start, facing up, and only the
   // arrows can turn or move it.
+  log(`the arrows start at the game's frame ${await framesOfPlay(page)}`);
   const inShipBox = { area: shipBox };
   await page.keyboard.down('ArrowRight');
   await waitForCanvas(page, 'the ship turning right', turnedFrom(shipFacing, startFacing, 'right'), inShipBox);
@@ -327,18 +328,34 @@ step('the arrows turn the ship at rest right and left, and thrust it out of its 
   assert.ok(facing.differing <= shipSlack, `no ship at rest after the turns (${facing.differing} pixels off facing ${facing.facing})`);
   const shotsBefore = count(await startedSounds(), 'shot');
   await page.keyboard.down('ArrowUp');
-  const thrusting = thrustsAlong((await nextFrames(page, thrustFrames))
-    .map((picture) => findSprite(picture, background, thrustShips, { area: nearShip })), facing.facing);
+  await keepFrames(page, thrustFrames, nearShip);
+  const thrusting = thrustsAlong((await keptFrames(page))
+    .map((picture) => findSprite(picture, background, thrustShips, { area: nearShip })), facing.facing, thrustFrames - 4);
   assert.ok(thrusting.ok, `the ship is not seen thrusting the way it faces, frame by frame: ${thrusting.detail}`);
-  // Still in play: a game that has ended leaves the box empty too.
-  await waitForCanvas(page, 'the ship thrusting out of its box', allOf(hudShown, (picture) => {
-    const left = objectPixels(picture, shipBox);
-    return { ok: left <= 40, detail: `${left} object pixels still in the ship's box` };
-  }));
+  // Still in play: a game that has ended leaves the box empty too. The ship
+  // is found wherever it is, aliens in its box by then, one over it maybe
+  // (an alien is nine tenths unlike it).
+  await waitForCanvas(page, 'the ship thrusting out of its box', allOf((picture) => {
+    const ship = findSprite(picture, background, thrustShips);
+    const out = ship.x >= shipBox.x + shipBox.w || ship.x + shipBox.w <= shipBox.x ||
+      ship.y >= shipBox.y + shipBox.h || ship.y + shipBox.h <= shipBox.y;
+    return {
+      ok: ship.differing <= ship.of / 3 && out,
+      detail: `the thrusting ship is nearest facing ${ship.frame} at (${ship.x},${ship.y}), ${ship.differing} of ${ship.of} pixels off`,
+    };
+  }, hudShown));
   await page.keyboard.up('ArrowUp');
   assert.equal(count(await startedSounds(), 'shot'), shotsBefore, 'a shot was fired: its recoil moved the ship');
   // The aliens first reach the ship's box about 150 frames into this level.
   log(`the arrows took the game to its frame ${await framesOfPlay(page)}`);
+});
+
+step('the level splash came before that first frame of play', async () => {
+  const pictures = await picturesUntilPlay(page);
+  assert.equal(differingPixels(pictures.at(-1), firstLevel, whole, 0), 0, 'the pictures kept are not that start\'s');
+  const splashes = pictures.slice(0, -1).map(splashShown);
+  assert.ok(splashes.some((result) => result.ok),
+    `no level splash among the ${splashes.length} pictures before play: ${splashes.map((r) => r.detail).join('; ')}`);
 });
 
 step('P pauses once however long it is held, and P again resumes', async () => {
@@ -381,11 +398,14 @@ step('an idle game ends in GAME OVER and a high score, saved as it is won', asyn
   const soundsBefore = await startedSounds();
   await press('KeyS');
   await waitForCanvas(page, 'the HUD of the new game', hudShown);
-  // GAME OVER stays for seconds: a look every quarter second finds it.
-  await waitForCanvas(page, 'GAME OVER', (picture) => textMatches(picture, references.gameover, areas.gameOver, white),
-    { timeoutMs: 300000, gapFrames: 15 });
-  await waitForCanvas(page, 'the high-score message',
-    (picture) => textMatches(picture, references.gameover, areas.highScore, white));
+  // GAME OVER stays for three seconds, the high-score message under it for
+  // the last two: looks at the two texts' rectangle alone, quick to hand
+  // over, find them together however loaded the machine.
+  const gameOverTexts = { x: 120, y: 180, w: 400, h: 150 };
+  await waitForCanvas(page, 'GAME OVER and the high-score message', allOf(
+    (picture) => textMatches(picture, references.gameover, areas.gameOver, white),
+    (picture) => textMatches(picture, references.gameover, areas.highScore, white)),
+  { timeoutMs: 300000, gapFrames: 5, area: gameOverTexts });
   await waitForSound('gameover', count(soundsBefore, 'gameover'));
   await waitForCanvas(page, 'the menu after the game', menuShown);
 });

@@ -163,14 +163,17 @@ export async function recordUntilPlay(page) {
 }
 
 // Every picture the game finished since recordUntilPlay, oldest first; the
-// last is the first frame of play.
-export async function picturesUntilPlay(page, timeoutMs = 60000) {
+// last is the first frame of play. With `lastOnly`, that one alone: quick
+// to hand over, while the game plays on (the others stay in the page until
+// the next recordUntilPlay).
+export async function picturesUntilPlay(page, timeoutMs = 60000, { lastOnly = false } = {}) {
   const deadline = deadlineIn(timeoutMs);
   while (await inPage(page, () => window.gameFrames.recording)) {
     if (deadline.passed()) throw new Error('the game drew no play frame');
     await browserFrames(page, 1);
   }
-  const pictures = await inPage(page, () => window.gameFrames.pictures.map((picture) => window.pictureText(picture)));
+  const pictures = await inPage(page, (last) => window.gameFrames.pictures.slice(last ? -1 : 0)
+    .map((picture) => window.pictureText(picture)), lastOnly);
   return pictures.map(fromPictureText);
 }
 

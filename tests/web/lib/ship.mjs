@@ -87,19 +87,22 @@ export const turnedFrom = (findFacing, from, way, { turning = true } = {}) => (p
 };
 
 // Whether the ship, found in successive frames (findSprite on the thrusting
-// ship's frames), is drawn thrusting at the facing `facing` and goes the way
-// it faces, as thrust takes it; a shot's recoil pushes it the other way,
-// undrawn by the flame.
-export function thrustsAlong(seen, facing) {
+// ship's frames), is drawn thrusting at the facing `facing` from the first
+// frame the key reached the game on, at least `atLeast` frames, and goes
+// the way it faces, as thrust takes it; a shot's recoil pushes it the other
+// way, undrawn by the flame.
+export function thrustsAlong(seen, facing, atLeast) {
   const radians = (facing * 6 * Math.PI) / 180;
   const along = (a, b) => (b.x - a.x) * Math.cos(radians) - (b.y - a.y) * Math.sin(radians);
   const across = (a, b) => Math.abs((b.x - a.x) * Math.sin(radians) + (b.y - a.y) * Math.cos(radians));
   const described = seen.map(({ frame, x, y, differing, of }) => `facing ${frame} at (${x},${y}), ${differing} of ${of} pixels off`);
-  const drawn = seen.every((ship) => ship.frame === facing && ship.differing <= ship.of / 20);
-  const steps = seen.slice(1).map((ship, i) => ({ along: along(seen[i], ship), across: across(seen[i], ship) }));
+  const drawn = (ship) => ship.frame === facing && ship.differing <= ship.of / 20;
+  const thrusting = seen.slice(Math.max(0, seen.findIndex(drawn)));
+  const steps = thrusting.slice(1).map((ship, i) => ({ along: along(thrusting[i], ship), across: across(thrusting[i], ship) }));
   const total = steps.reduce((sum, step) => sum + step.along, 0);
   return {
-    ok: drawn && steps.every((step) => step.along >= 0 && step.across <= step.along + 1) && total >= 2,
+    ok: thrusting.length >= atLeast && thrusting.every(drawn) &&
+      steps.every((step) => step.along >= 0 && step.across <= step.along + 1) && total >= 2,
     detail: described.join('; '),
   };
 }
@@ -162,13 +165,13 @@ export function spriteFrames(strip, side) {
 // pixels the picture does not show there (of `of`).
 // `area` is where to look, the field between the HUD's bands unless told.
 export function findSprite(picture, background, frames, { reach = 12, area = null } = {}) {
-  const field = { x: 0, y: 30, w: 640, h: 420 };
+  const bounds = area ?? { x: 0, y: 30, w: 640, h: 420 };
   let best = { frame: -1, differing: Infinity, of: 0 };
-  for (const group of smallObjects(picture, background, area ?? field, 64).filter((object) => object.count >= 100)) {
+  for (const group of smallObjects(picture, background, bounds, 64).filter((object) => object.count >= 100)) {
     const cx = Math.round(group.x + group.w / 2) - 20, cy = Math.round(group.y + group.h / 2) - 20;
     for (let y = cy - reach; y <= cy + reach; y++) {
       for (let x = cx - reach; x <= cx + reach; x++) {
-        if (x < 0 || y < field.y || x + 40 > 640 || y + 40 > field.y + field.h) continue;
+        if (x < bounds.x || y < bounds.y || x + 40 > bounds.x + bounds.w || y + 40 > bounds.y + bounds.h) continue;
         frames.forEach((pixels, frame) => {
           let differing = 0;
           for (const [px, py, r, g, b] of pixels) {
