@@ -18,31 +18,36 @@ function hex(buffer) {
   }).join('');
 }
 
-// The page's copy of `file` when it is this build's, byte for byte; null
-// otherwise (none, or an older build's).
-function pageCopy(copies, file) {
-  return copies.match(file).then(function(kept) {
-    if (!kept || !crypto.subtle) return null;
-    return kept.arrayBuffer().then(function(bytes) {
-      return crypto.subtle.digest('SHA-256', bytes).then(function(digest) {
-        if (hex(digest) !== buildDigests[file]) return null;
-        return new Response(bytes, { status: 200, statusText: 'OK', headers: kept.headers });
-      });
+// `response` when it holds this build's `file`, byte for byte; null
+// otherwise (none, an error, or an older build's).
+function thisBuilds(file, response) {
+  if (!response || !response.ok || !crypto.subtle) return Promise.resolve(null);
+  return response.arrayBuffer().then(function(bytes) {
+    return crypto.subtle.digest('SHA-256', bytes).then(function(digest) {
+      if (hex(digest) !== buildDigests[file]) return null;
+      return new Response(bytes, { status: 200, statusText: 'OK', headers: response.headers });
     });
   }).catch(function() { return null; });
 }
 
+// `file` as this build has it: the page's copy when it is this build's;
+// else checked with the server, which may answer from the browser's own
+// cache only when the file there is still the server's.
+function fileOfThisBuild(copies, file) {
+  return copies.match(file).then(function(kept) {
+    return thisBuilds(file, kept);
+  }).then(function(copy) {
+    return copy || fetch(new Request(file, { cache: 'no-cache' }));
+  });
+}
+
 // The whole build or nothing: a file missing fails the install, and the
-// worker before goes on serving its own build. A file the page has not
-// handed over is checked with the server, which may answer from the
-// browser's own cache only when the file there is still the server's.
+// worker before goes on serving its own build.
 self.addEventListener('install', function(event) {
   event.waitUntil(Promise.all([caches.open(cacheName), caches.open(pageCopies)]).then(function(opened) {
     var cache = opened[0], copies = opened[1];
     return Promise.all(buildFiles.map(function(file) {
-      return pageCopy(copies, file).then(function(copy) {
-        return copy || fetch(new Request(file, { cache: 'no-cache' }));
-      }).then(function(response) {
+      return fileOfThisBuild(copies, file).then(function(response) {
         if (!response.ok) throw new Error(file + ': ' + response.status);
         return cache.put(file, response);
       });
