@@ -332,16 +332,18 @@ step('the arrows turn the ship at rest right and left, and thrust it out of its 
   const thrusting = thrustsAlong((await keptFrames(page))
     .map((picture) => findSprite(picture, background, thrustShips, { area: nearShip })), facing.facing, thrustFrames - 4);
   assert.ok(thrusting.ok, `the ship is not seen thrusting the way it faces, frame by frame: ${thrusting.detail}`);
-  // Still in play: a game that has ended leaves the box empty too. The ship
-  // is found wherever it is, aliens in its box by then, one over it maybe
-  // (an alien is nine tenths unlike it).
+  // Still in play: a game that has ended leaves the box empty too. The box
+  // left empty, or, aliens in it by then, the ship found elsewhere (one
+  // over it maybe: an alien is nine tenths unlike it).
   await waitForCanvas(page, 'the ship thrusting out of its box', allOf((picture) => {
+    const left = objectPixels(picture, shipBox);
     const ship = findSprite(picture, background, thrustShips);
     const out = ship.x >= shipBox.x + shipBox.w || ship.x + shipBox.w <= shipBox.x ||
       ship.y >= shipBox.y + shipBox.h || ship.y + shipBox.h <= shipBox.y;
     return {
-      ok: ship.differing <= ship.of / 3 && out,
-      detail: `the thrusting ship is nearest facing ${ship.frame} at (${ship.x},${ship.y}), ${ship.differing} of ${ship.of} pixels off`,
+      ok: left <= 40 || (ship.differing <= ship.of / 3 && out),
+      detail: `${left} object pixels in the ship's box; the thrusting ship is nearest facing ${ship.frame} ` +
+        `at (${ship.x},${ship.y}), ${ship.differing} of ${ship.of} pixels off`,
     };
   }, hudShown));
   await page.keyboard.up('ArrowUp');

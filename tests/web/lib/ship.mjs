@@ -163,9 +163,10 @@ export function spriteFrames(strip, side) {
 // object pixels the size of one is tried at every place near it and every
 // frame. The best: its frame, its box's corner, and how many of the frame's
 // pixels the picture does not show there (of `of`).
-// `area` is where to look, the field between the HUD's bands unless told.
+// `area` is where to look, the whole screen unless told: a ship thrust hard
+// enough is pinned at an edge, over a HUD band.
 export function findSprite(picture, background, frames, { reach = 12, area = null } = {}) {
-  const bounds = area ?? { x: 0, y: 30, w: 640, h: 420 };
+  const bounds = area ?? { x: 0, y: 0, w: 640, h: 480 };
   let best = { frame: -1, differing: Infinity, of: 0 };
   for (const group of smallObjects(picture, background, bounds, 64).filter((object) => object.count >= 100)) {
     const cx = Math.round(group.x + group.w / 2) - 20, cy = Math.round(group.y + group.h / 2) - 20;
