@@ -175,15 +175,17 @@ test('with the hyperspace bonus taken at rest, button 3 jumps the ship out of it
     const resting = native.shipFacing(await readCanvas(other, shipBox));
     assert.ok(resting.facing === startFacing && resting.differing <= shipSlack,
       `the ship is not at rest at its start (${resting.differing} pixels off facing ${resting.facing})`);
-    // Gone within a few frames, in play: not taken away by a game over.
+    // Gone soon after, in play: not taken away by a game over. The page
+    // reads the pad once a browser frame, fewer than the game's on a loaded
+    // machine.
     const pressedAt = await inPage(other, () => window.gameFrames.finished);
     await inPage(other, (jump) => window.standInPad.button(jump, true), button.jump);
     for (;;) {
       const picture = await readCanvas(other);
       const left = native.objectPixels(picture, shipBox);
       if (left <= 40 && hudWhite(picture) >= 100) break;
-      if ((await inPage(other, () => window.gameFrames.finished)) - pressedAt > 10) {
-        throw new Error(`the ship is not gone from its box 10 frames after button 3: ${left} object pixels there`);
+      if ((await inPage(other, () => window.gameFrames.finished)) - pressedAt > 40) {
+        throw new Error(`the ship is not gone from its box 40 frames after button 3: ${left} object pixels there`);
       }
       await gameFrames(other, 1);
     }
