@@ -128,9 +128,10 @@ serve-web: web
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 
-# Headless chromium on the browser version: time to the menu over cold
-# loads, repeat visits from the worker's cache and offline ones, the frame
-# period in play, and the compressed size of each output; then Lighthouse's
+# The browser version in chromium, Firefox and WebKit: time to the menu over
+# cold loads, repeat visits from the worker's cache and offline ones, the
+# bytes sent and any file fetched twice, the frame period in play, and the
+# compressed size of each output; then Lighthouse's
 # scores and metrics for a phone on a slow network, served with gzip.
 bench-web: web $(WEB_TEST_MODULES)
 	@./tools/install-deps.sh test
