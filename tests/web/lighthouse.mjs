@@ -17,18 +17,9 @@ import lighthouse from 'lighthouse';
 import puppeteer from 'puppeteer-core';
 
 import { chromium } from './lib/game.mjs';
+import { contentTypes } from './lib/server.mjs';
 
 const webBuild = resolve(process.argv[2] ?? 'build-web');
-
-const contentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-  '.png': 'image/png',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
-};
 
 // Every file gzipped once, as a host compresses them ahead of time, with a
 // validator so that a second request may be answered 304.

@@ -68,17 +68,23 @@ void drawLevelStart() {
     drawHudIcons();
 }
 
+// A row of `count` squares of `side` pixels, in the screen's format.
+SDL_Surface* makeFrameRow(int side, int count, const char* what) {
+    const SDL_PixelFormat* format = screen->format;
+    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * count, side, format->BitsPerPixel, format->Rmask,
+                                            format->Gmask, format->Bmask, format->Amask);
+    if (row == nullptr) {
+        std::cerr << "cannot make the row of " << what << ": " << SDL_GetError() << std::endl;
+    }
+    return row;
+}
+
 // Each facing drawn where a level starts the ship, then copied into its box.
 bool saveShipFacings(const std::filesystem::path& dir) {
     const int facings = shipSet->getFrameCount();
     const int side = shipSet->getWidth();
-    const SDL_PixelFormat* format = screen->format;
-    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * facings, side, format->BitsPerPixel,
-                                            format->Rmask, format->Gmask, format->Bmask, format->Amask);
-    if (row == nullptr) {
-        std::cerr << "cannot make the row of facings: " << SDL_GetError() << std::endl;
-        return false;
-    }
+    SDL_Surface* row = makeFrameRow(side, facings, "facings");
+    if (row == nullptr) return false;
     for (int facing = 0; facing < facings; ++facing) {
         SDL_BlitSurface(background, nullptr, screen, nullptr);
         ship->setAngle(facing * fullTurn / facings);
@@ -97,13 +103,8 @@ bool saveShipFacings(const std::filesystem::path& dir) {
 bool saveThrustFrames(const std::filesystem::path& dir) {
     const int facings = thrustShipSet->getFrameCount();
     const int side = thrustShipSet->getWidth();
-    const SDL_PixelFormat* format = screen->format;
-    SDL_Surface* row = SDL_CreateRGBSurface(SDL_SWSURFACE, side * facings, side, format->BitsPerPixel,
-                                            format->Rmask, format->Gmask, format->Bmask, format->Amask);
-    if (row == nullptr) {
-        std::cerr << "cannot make the row of thrust frames: " << SDL_GetError() << std::endl;
-        return false;
-    }
+    SDL_Surface* row = makeFrameRow(side, facings, "thrust frames");
+    if (row == nullptr) return false;
     SDL_FillRect(row, nullptr, SDL_MapRGB(row->format, 0, 0, 0));
     for (int facing = 0; facing < facings; ++facing) {
         SDL_Rect place{static_cast<Sint16>(facing * side), 0, 0, 0};
