@@ -2,17 +2,19 @@
 // its menu, which shows one; decoding them all and putting each on a canvas
 // took most of the start. A loaded picture keeps its file's bytes instead,
 // and the colour keys set on it, and becomes pixels on a canvas only when
-// something first reads or draws on it; the rest are decoded a few at a
-// time in the page's idle moments once the menu is up. Decoded, it has the
-// same pixels it would have had at once: stb_image's RGBA from the file, the
+// something first reads or draws on it; the rest are put on their canvases
+// a few at a time in the page's idle moments once the menu is up. Decoded,
+// it has the same pixels it would have had at once: the file's RGBA, the
 // pixels of each key colour made transparent, as a canvas keeps them.
 //
-// Decoding the menu's full-screen picture with stb_image took longer than
-// all the rest of the start: the large opaque pictures of the game's data
-// are decoded by the browser instead, off the page's thread, from the
-// moment the program starts, and the game's first font waits for them
-// (library_text.js). A picture the browser could not decode is decoded by
-// stb_image after all: the same pixels.
+// The browser decodes every picture, off the page's thread, as soon as its
+// bytes are in: stb_image in the wasm did it on the page's thread, and its
+// decoder was a fifth of the wasm, whose first call alone compiled for a
+// fifth of a second. The game's first font waits for the pictures in before
+// the program started (library_text.js), so the menu has all it shows; the
+// page lets a key leave the menu only once the rest are decoded too
+// (loadData.js). A damaged file is decoded as it is loaded, and refused if
+// the browser cannot decode it.
 //
 // A picture whose file is still streaming in (loadData.js) is loaded by its
 // size, which the package's index gives, and waits for its bytes: it is
@@ -30,7 +32,7 @@ var quarvexLockCanvas = LibraryManager.library.SDL_LockSurface;
 var quarvexFillCanvas = LibraryManager.library.SDL_FillRect;
 
 mergeInto(LibraryManager.library, {
-  $quarvexImages__deps: ['$SDL', '$Browser', '$FS', '$PATH_FS', 'malloc', 'free'],
+  $quarvexImages__deps: ['$SDL', '$Browser', '$FS', '$PATH_FS'],
   $quarvexImages__postset: '__ATMAIN__.push(function() { quarvexImages.decodeEarly(); });',
   $quarvexImages: {
     // Surfaces whose pixels are still their file's bytes, in the order
@@ -66,12 +68,13 @@ mergeInto(LibraryManager.library, {
     // meanwhile: no canvas at all, since sizing a real one hundreds of times
     // over cost the start tens of milliseconds.
     standIn: null,
-    // Path -> {bitmap: the browser's decoding once done}, for the large
-    // opaque pictures of the data directory.
+    // Path -> {bitmap: the browser's decoding once done, settled}.
     early: {},
-    earlyPixels: 320 * 240,
+    // Decodings begun and not yet settled.
+    undecoded: 0,
     dataDir: '/quarvex/data',  // where web/CMakeLists.txt packs the game's data
-    // Settled once the browser is done with them (set as the program starts).
+    // Settled once the browser is done with the pictures in before the
+    // program started (set as it starts).
     earlyDecoded: null,
 
     pngSize: function(bytes) {
@@ -122,31 +125,24 @@ mergeInto(LibraryManager.library, {
       return FS.readFile(path);
     },
 
-    // Opaque for sure: grey or RGB, 8 bits, no transparent colour.
-    opaque: function(bytes) {
-      var depth = bytes[24], colourType = bytes[25];
-      if (depth !== 8 || (colourType !== 0 && colourType !== 2)) return false;
-      var view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-      for (var at = 8; at + 8 <= bytes.length;) {
-        var type = String.fromCharCode(bytes[at + 4], bytes[at + 5], bytes[at + 6], bytes[at + 7]);
-        if (type === 'tRNS') return false;
-        if (type === 'IDAT') return true;
-        at += 12 + view.getUint32(at);
-      }
-      return false;
+    // The file's pixels as they are, unmultiplied by alpha and with no
+    // colour profile applied, as a decoder in the wasm would give them.
+    bitmapOf: function(bytes) {
+      return createImageBitmap(new Blob([bytes], {type: 'image/png'}),
+                               {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
     },
 
-    // The browser's decoding of a large opaque picture, begun at once.
+    // The browser's decoding of a picture, begun at once.
     decodeEarlyOne: function(path, bytes) {
-      if (typeof createImageBitmap !== 'function' || quarvexImages.early[path]) return null;
-      var size = quarvexImages.pngSize(bytes);
-      if (!size || size.width * size.height < quarvexImages.earlyPixels || !quarvexImages.opaque(bytes)) return null;
+      if (quarvexImages.early[path] || !quarvexImages.pngSize(bytes)) return null;
       var entry = quarvexImages.early[path] = {bitmap: null, settled: false};
-      return createImageBitmap(new Blob([bytes], {type: 'image/png'}),
-                               {colorSpaceConversion: 'none', premultiplyAlpha: 'none'})
+      quarvexImages.undecoded++;
+      return quarvexImages.bitmapOf(bytes)
         .then(function(bitmap) { entry.bitmap = bitmap; }, function() {})
         .then(function() {
           entry.settled = true;
+          quarvexImages.undecoded--;
+          if (quarvexImages.undecoded === 0) quarvexData.checkReady();
           if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
         });
     },
@@ -158,7 +154,6 @@ mergeInto(LibraryManager.library, {
     },
 
     decodeEarly: function() {
-      if (typeof createImageBitmap !== 'function') return;
       var visit = function(dir) {
         var names;
         try {
@@ -185,22 +180,6 @@ mergeInto(LibraryManager.library, {
         // Nothing decoded early is only slower.
       }
       quarvexImages.earlyDecoded = Promise.all(decoding);
-    },
-
-    decode: function(bytes) {
-      var rgba = 4;
-      var file = _malloc(bytes.length);
-      var sizes = _malloc(3 * 4);
-      HEAPU8.set(bytes, file);
-      var pixels = Module['_stbi_load_from_memory'](file, bytes.length, sizes, sizes + 4, sizes + 8, rgba);
-      _free(file);
-      var width = HEAP32[sizes >> 2], height = HEAP32[(sizes + 4) >> 2];
-      _free(sizes);
-      if (!pixels) return null;
-      var picture = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(pixels, pixels + width * height * rgba)),
-                                  width, height);
-      Module['_stbi_image_free'](pixels);
-      return picture;
     },
 
     // Pixels of the key colour become transparent.
@@ -235,7 +214,8 @@ mergeInto(LibraryManager.library, {
       var surfData = SDL.surfaces[surf];
       if (!surfData || !surfData.picture) return true;
       var waiting = surfData.picture;
-      if (!waiting.file.bytes) return false;
+      var early = waiting.file.bytes && quarvexImages.early[waiting.path];
+      if (!early || !early.settled) return false;
       surfData.picture = null;
       quarvexImages.waiting.delete(surf);
       var canvas = SDL.canvasPool.length > 0 ? SDL.canvasPool.pop() : document.createElement('canvas');
@@ -243,48 +223,25 @@ mergeInto(LibraryManager.library, {
       canvas.height = surfData.height;
       surfData.canvas = canvas;
       surfData.ctx = Browser.createContext(canvas, false, false);
-      var early = quarvexImages.early[waiting.path];
-      var bitmap = early && early.bitmap;
-      if (bitmap && bitmap.width === surfData.width && bitmap.height === surfData.height) {
-        surfData.ctx.drawImage(bitmap, 0, 0);
-        if (waiting.keys.length > 0) {
-          var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
-          waiting.keys.forEach(function(key) { quarvexImages.applyKey(image.data, key); });
-          surfData.ctx.putImageData(image, 0, 0);
-        }
-        return true;
-      }
-      var picture = quarvexImages.decode(waiting.file.bytes);
-      if (!picture || picture.width !== surfData.width || picture.height !== surfData.height) {
+      var bitmap = early.bitmap;
+      if (!bitmap || bitmap.width !== surfData.width || bitmap.height !== surfData.height) {
         err('Cannot decode the image ' + surfData.source);
         return true;
       }
-      var pixels = picture.data;
-      var translucent = false;
-      for (var i = 3; i < pixels.length; i += 4) {
-        if (pixels[i] !== 0 && pixels[i] !== 255) {
-          translucent = true;
-          break;
-        }
-      }
-      if (translucent) {
-        // The canvas keeps its colours multiplied by their alpha, which may
-        // change a translucent pixel's: each key is tested against the
-        // pixels as the canvas gives them back.
-        surfData.ctx.putImageData(picture, 0, 0);
-        waiting.keys.forEach(function(key) {
-          var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
-          quarvexImages.applyKey(image.data, key);
-          surfData.ctx.putImageData(image, 0, 0);
-        });
-      } else {
-        waiting.keys.forEach(function(key) { quarvexImages.applyKey(pixels, key); });
-        surfData.ctx.putImageData(picture, 0, 0);
-      }
+      surfData.ctx.drawImage(bitmap, 0, 0);
+      // The canvas keeps its colours multiplied by their alpha, which may
+      // change a translucent pixel's: each key is tested against the pixels
+      // as the canvas gives them back.
+      waiting.keys.forEach(function(key) {
+        var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
+        quarvexImages.applyKey(image.data, key);
+        surfData.ctx.putImageData(image, 0, 0);
+      });
       return true;
     },
 
-    // The picture at `filename`, as the game loads it.
+    // The picture at `filename`, as the game loads it: a surface, or a
+    // promise of one for a file decoded before it is given.
     load: function(filename) {
       var path = PATH_FS.resolve(UTF8ToString(filename));
       var later = quarvexData.later(path);
@@ -307,11 +264,13 @@ mergeInto(LibraryManager.library, {
         return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
       }
       // Not a whole PNG: decoded now, and refused if it cannot be.
-      var picture = quarvexImages.decode(bytes);
-      if (!picture) return 0;
-      var surf = quarvexImages.makeSurface(picture.width, picture.height, 0, 'load:' + path, null);
-      SDL.surfaces[surf].ctx.putImageData(picture, 0, 0);
-      return surf;
+      return quarvexImages.bitmapOf(bytes).then(function(bitmap) {
+        var surf = quarvexImages.makeSurface(bitmap.width, bitmap.height, 0, 'load:' + path, null);
+        SDL.surfaces[surf].ctx.drawImage(bitmap, 0, 0);
+        return surf;
+      }, function() {
+        return 0;
+      });
     },
 
     // Once the game has shown its first picture: the waiting surfaces whose
@@ -330,10 +289,8 @@ mergeInto(LibraryManager.library, {
         var end = performance.now() + quarvexImages.sliceMs;
         var left = false;
         quarvexImages.waiting.forEach(function(surfData, surf) {
-          // A large picture the browser is still decoding is left to it:
-          // stb_image would hold the page for a good part of a second.
           var early = quarvexImages.early[surfData.picture.path];
-          if (!surfData.picture.file.bytes || (early && !early.settled)) return;
+          if (!surfData.picture.file.bytes || !early || !early.settled) return;
           if (deadline.timeRemaining() <= 1 || performance.now() >= end) {
             left = true;
             return;
@@ -357,12 +314,17 @@ mergeInto(LibraryManager.library, {
   // every few milliseconds of that, a load hands the page its thread back
   // for a moment (the program waits there as in SDL_Delay; web/CMakeLists.txt
   // lets it), so that no task of the start holds the page for long.
+  // A damaged file waits there for the browser's verdict.
   IMG_Load__deps: ['$quarvexImages', '$Asyncify'],
   IMG_Load: function(filename) {
     var images = quarvexImages;
     var surf = 0;
     if (Asyncify.state === Asyncify.State.Normal) {
-      surf = images.load(filename);
+      var loaded = images.load(filename);
+      if (typeof loaded !== 'number') {
+        return Asyncify.handleSleep(function(wakeUp) { loaded.then(wakeUp); });
+      }
+      surf = loaded;
       var now = performance.now();
       if (images.runningSince === null || now - images.runningSince > images.sliceMs * 60) images.runningSince = now;
       if (now - images.runningSince < images.sliceMs) return surf;

@@ -123,8 +123,8 @@ mergeInto(LibraryManager.library, {
   // The emulation takes the path as a CSS font family; here the file at that
   // path becomes the web font of that family, loaded before the game goes on.
   // The game opens its fonts before it loads any picture: it waits here for
-  // the browser's decoding of the large ones too (library_images.js), which
-  // goes on meanwhile off the page's thread.
+  // the browser's decoding of those in already too (library_images.js),
+  // which goes on meanwhile off the page's thread.
   TTF_OpenFont__deps: ['$quarvexText', '$quarvexImages', '$Asyncify', '$FS', '$PATH'],
   TTF_OpenFont: function(filename, size) {
     return Asyncify.handleSleep(function(wakeUp) {

@@ -111,11 +111,12 @@ var quarvexData = {
     }).catch(failed);
   },
 
-  // The rest is ready once it is all in and every sound the game has loaded
-  // is decoded: then the page lets a held key through.
+  // The rest is ready once it is all in and every sound and picture the
+  // game has loaded is decoded: then the page lets a held key through.
   checkReady: function() {
     if (!quarvexData.restIn || quarvexData.notified) return;
     if (typeof quarvexSounds !== 'undefined' && quarvexSounds.undecoded > 0) return;
+    if (typeof quarvexImages !== 'undefined' && quarvexImages.undecoded > 0) return;
     quarvexData.notified = true;
     quarvexPage.restArrived();
   }
