@@ -5,9 +5,11 @@
 // practices and Accessibility scores, the main metrics and what each
 // category holds against the page; asserts nothing.
 //
-// Usage: node lighthouse.mjs <web build dir>
+// Usage: node lighthouse.mjs <web build dir> [trace.json]
+// With a second argument, the run's trace is written there, for chromium's
+// performance panel: what each long task really was.
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { readFile, stat, writeFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { createHash } from 'node:crypto';
 import { gzipSync } from 'node:zlib';
@@ -20,6 +22,7 @@ import { chromium } from './lib/game.mjs';
 import { contentTypes } from './lib/server.mjs';
 
 const webBuild = resolve(process.argv[2] ?? 'build-web');
+const traceFile = process.argv[3];
 
 // Every file gzipped once, as a host compresses them ahead of time, with a
 // validator so that a second request may be answered 304.
@@ -91,6 +94,7 @@ async function main() {
       onlyCategories: ['performance', 'best-practices', 'accessibility'],
     });
     const { categories, audits } = result.lhr;
+    if (traceFile) await writeFile(traceFile, JSON.stringify(result.artifacts.Trace));
     if (result.lhr.runtimeError) console.log(`Lighthouse runtime error: ${result.lhr.runtimeError.message}`);
     const score = (id) => (categories[id].score === null ? 'none' : Math.round(categories[id].score * 100));
     console.log(`Lighthouse ${result.lhr.lighthouseVersion}, mobile, served with gzip: ` +
