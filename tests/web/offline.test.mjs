@@ -19,7 +19,7 @@ import {
   launchBrowser, openPage, inPage, browserFrames, deadlineIn, passStartLayer, menuDrawn, recordUntilPlay,
   picturesUntilPlay, writePlayerFile, readGameFile, engine,
 } from './lib/game.mjs';
-import { fromServiceWorker } from './lib/engine.mjs';
+import { fromServiceWorker, strayConsoleLines } from './lib/engine.mjs';
 
 const [webBuildDir, cmake, writeWorker, workerTemplate] = process.argv.slice(2);
 if (!webBuildDir || !cmake || !writeWorker || !workerTemplate) {
@@ -205,4 +205,8 @@ test('the next visit reads the table written offline; a changed build replaces t
     'the visit after the change does not show the changed build');
   assert.deepEqual(await cacheNames(), [changed]);
   assert.deepEqual(server.strays, []);
+});
+
+test('the console has only the game\'s own lines, online, offline and from either build', async () => {
+  assert.deepEqual(await strayConsoleLines(page), [], 'the console has lines the game did not print');
 });

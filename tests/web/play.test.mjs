@@ -26,6 +26,7 @@ import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './
 import { soundLengths, namesOf } from './lib/sounds.mjs';
 import { drawNativeScreens, shipFacings, nearestFacing } from './lib/native.mjs';
 import { turnedFrom, smallObjects, spriteFrames, findSprite, thrustsAlong } from './lib/ship.mjs';
+import { strayConsoleLines } from './lib/engine.mjs';
 
 const [webBuild, nativeBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild || !nativeBuild) {
@@ -479,4 +480,8 @@ step('every sound started was one of the game\'s, through Web Audio', async () =
   for (const name of ['menumusic', 'gamemusic', 'shot', 'gameover']) {
     assert.ok(names.includes(name), `${name} never started`);
   }
+});
+
+step('the console has only the game\'s own lines, over every load', async () => {
+  assert.deepEqual(await strayConsoleLines(page), [], 'the console has lines the game did not print');
 });

@@ -10,7 +10,7 @@ import { resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import { launchBrowser, openPage, inPage, passStartLayer, menuDrawn, browserFrames, deadlineIn } from './lib/game.mjs';
-import { viewportPng, engine } from './lib/engine.mjs';
+import { viewportPng, engine, strayConsoleLines } from './lib/engine.mjs';
 
 const webBuild = resolve(process.argv[2] ?? '');
 if (!process.argv[2]) {
@@ -165,4 +165,8 @@ test('F and the button switch the page\'s own full screen, and F leaves it', asy
   assert.notEqual(focused, 'fullscreen', 'the button keeps the focus, so Space would press it');
   await page.keyboard.press('KeyF');
   await waitFor('F did not leave the button\'s full screen', null);
+});
+
+test('the console has only the game\'s own lines', async () => {
+  assert.deepEqual(await strayConsoleLines(page), [], 'the console has lines the game did not print');
 });

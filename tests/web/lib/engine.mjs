@@ -108,16 +108,42 @@ function webDriverKey(name) {
 }
 
 // What a page's own console says, kept in the page: WebDriver classic
-// reports none of it.
+// reports none of it. Errors nothing caught are kept too, as the other
+// engines' drivers report them.
 function keepConsoleLines() {
   window.consoleLines = [];
-  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+  for (const level of ['log', 'info', 'warn', 'error', 'debug', 'trace', 'assert', 'dir', 'table']) {
     const original = console[level];
     console[level] = function (...args) {
-      window.consoleLines.push(args.map(String).join(' '));
+      if (level !== 'assert' || !args[0]) window.consoleLines.push(args.map(String).join(' '));
       return original.apply(this, args);
     };
   }
+  window.addEventListener('error', (event) => window.consoleLines.push(`uncaught: ${event.message}`));
+  window.addEventListener('unhandledrejection', (event) => window.consoleLines.push(`unhandled rejection: ${event.reason}`));
+}
+
+// Every line the game prints (Module's print and printErr, as the page
+// defines them), kept in the page from its first script on.
+function watchGameLines() {
+  window.gameLines = [];
+  let module;
+  Object.defineProperty(window, 'Module', {
+    configurable: true,
+    get: () => module,
+    set: (value) => {
+      if (value === module) return;
+      module = value;
+      for (const name of ['print', 'printErr']) {
+        const print = value?.[name];
+        if (typeof print !== 'function') continue;
+        value[name] = (text) => {
+          window.gameLines.push(String(text));
+          return print(text);
+        };
+      }
+    },
+  });
 }
 
 // One MiniBrowser, one window: the only page the WebKit tests need.
@@ -296,23 +322,62 @@ export async function newPage(browser, log, { viewport = null, bytesPerSecond = 
       offline: false, latency: 0, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
     });
   }
+  await page.evaluateOnNewDocument(watchGameLines);
   for (const [fn, ...args] of beforeLoad) await page.evaluateOnNewDocument(fn, ...args);
   if (engine !== 'webkit') {
+    // The driver's console (chromium: the DevTools protocol's, Firefox:
+    // BiDi's log entries), the browser's own lines with the page's.
     page.consoleLines = [];
     page.on('console', (message) => {
       page.consoleLines.push(message.text());
-      if (!message.text().startsWith('Canvas2D')) log(`page: ${message.text()}`);
+      log(`page: ${message.text()}`);
     });
-    page.on('pageerror', (error) => log(`page error: ${error.message}`));
+    page.on('pageerror', (error) => {
+      page.consoleLines.push(`uncaught: ${error.message}`);
+      log(`page error: ${error.message}`);
+    });
   }
   if (engine === 'chromium') page.quietSession = await page.createCDPSession();
+  // The lines of the documents the page showed before its current one,
+  // taken as it leaves each.
+  page.earlierGameLines = [];
+  page.earlierConsoleLines = [];
+  for (const leave of ['goto', 'reload', 'close']) {
+    const go = page[leave].bind(page);
+    page[leave] = async (...args) => {
+      const seen = await documentLines(page).catch(() => null);
+      if (seen) {
+        page.earlierGameLines.push(...seen.game);
+        page.earlierConsoleLines.push(...seen.console);
+      }
+      return go(...args);
+    };
+  }
   return page;
+}
+
+// The lines of the page's current document: the game's, and (WebKit) its
+// console's.
+async function documentLines(page) {
+  return inPage(page, () => ({
+    game: window.gameLines ?? [],
+    console: window.consoleLines ?? [],
+  }));
 }
 
 // Everything the page's console said since it loaded.
 export async function consoleLines(page) {
   if (engine !== 'webkit') return page.consoleLines;
   return inPage(page, () => window.consoleLines ?? []);
+}
+
+// What every document the page showed logged that the game did not print:
+// the browser's warnings, the page's own lines, errors nothing caught.
+export async function strayConsoleLines(page) {
+  const now = await documentLines(page);
+  const game = new Set([...page.earlierGameLines, ...now.game]);
+  const lines = engine === 'webkit' ? [...page.earlierConsoleLines, ...now.console] : page.consoleLines;
+  return lines.filter((line) => !game.has(line));
 }
 
 // The window as it is on the screen, a PNG in base64, at one screen pixel
