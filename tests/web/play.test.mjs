@@ -20,7 +20,7 @@ import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, waitForCanvas, browserFrames, gameFrames, framesOfPlay, recordUntilPlay,
   picturesUntilPlay, deadlineIn, audioStarts, audioStops, audioState, readGameFile, writePlayerFile, storedInBrowser,
-  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames,
+  passStartLayer, waitInPage, consoleLines, engine, keepFrames, keptFrames, releaseFrames,
 } from './lib/game.mjs';
 import { differingPixels, colourBox, shadedPixels, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -196,8 +196,8 @@ const count = (names, name) => names.filter((n) => n === name).length;
 
 // S in the menu: every picture the game finished up to its first frame of
 // play, that frame last, however slowly the test reads the canvas.
-async function startGame(options = {}) {
-  await recordUntilPlay(page);
+async function startGame({ hold = false, ...options } = {}) {
+  await recordUntilPlay(page, { hold });
   await press('KeyS');
   return picturesUntilPlay(page, 60000, options);
 }
@@ -292,10 +292,12 @@ step('the table written to the browser is read by the next visit, and shown by a
 
 // The aliens reach the ship's box some 110 frames into the first level: the
 // steps that need the ship alone there come first, the pictures before
-// play are looked at after them.
+// play are looked at after them. The game is held there, and goes on a
+// frame at a time as the next step looks at each: however slow the
+// machine, the aliens are as far from the ship at each look.
 step('S starts play: a first frame with the ship and the HUD as natively drawn', async () => {
   const before = count(await startedSounds(), 'gamemusic');
-  [firstLevel] = await startGame({ lastOnly: true });
+  [firstLevel] = await startGame({ lastOnly: true, hold: true });
   mustHold(hudAtStart(firstLevel), 'the HUD of the first frame');
   const ship = shipFacing(firstLevel);
   assert.ok(ship.facing === startFacing && ship.differing <= shipSlack,
@@ -349,8 +351,9 @@ step('the arrows turn the ship at rest right and left, and thrust it out of its 
   }, hudShown));
   await page.keyboard.up('ArrowUp');
   assert.equal(count(await startedSounds(), 'shot'), shotsBefore, 'a shot was fired: its recoil moved the ship');
-  // The aliens first reach the ship's box about 150 frames into this level.
+  // The aliens first reach the ship's box about 110 frames into this level.
   log(`the arrows took the game to its frame ${await framesOfPlay(page)}`);
+  await releaseFrames(page);
 });
 
 step('the level splash came before that first frame of play', async () => {

@@ -13,7 +13,7 @@ import { join, resolve } from 'node:path';
 
 import { serveDirectory } from './lib/server.mjs';
 import {
-  launchBrowser, openPage, inPage, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay,
+  launchBrowser, openPage, inPage, waitForCanvas, browserFrames, recordUntilPlay, picturesUntilPlay, releaseFrames,
   deadlineIn, audioStarts, audioStops, menuDrawn, gameFrames, invitation, nextFrames,
 } from './lib/game.mjs';
 import { differingPixels, whole } from './lib/images.mjs';
@@ -111,7 +111,10 @@ for (const { name, viewport } of phones) {
       await page.touchscreen.tap(viewport.width / 2, viewport.height / 3);
       await menuDrawn(page);
       const menuControls = await controlsShown(page, ['Start']);
-      await recordUntilPlay(page);
+      // Held on the first frame of play, the game goes on a frame at a time
+      // as the test looks at each, so the aliens are as far from the ship
+      // at each look however slow the machine.
+      await recordUntilPlay(page, { hold: true });
       await page.touchscreen.tap(centre(menuControls.Start).x, centre(menuControls.Start).y);
       const first = (await picturesUntilPlay(page)).at(-1);
       assert.equal(shipFacing(first).facing, startFacing, 'no ship at its start');
@@ -145,6 +148,7 @@ for (const { name, viewport } of phones) {
         assert.ok(turned >= 1 && turned <= 2, `the ship does not turn left frame by frame: ${described.join('; ')}`);
       }
       await touch(session, 'touchEnd', [left, thrust]);
+      await releaseFrames(page);
 
       const stops = await count(page, audioStops, 'gamemusic');
       const pause = centre(controls.Pause);

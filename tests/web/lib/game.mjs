@@ -59,6 +59,11 @@ function freezeWallClock(instant) {
 // while recording, each picture unlike the one before is kept, until one has
 // the HUD in its top band (pure white text: the starscape has no pure white
 // there): the first frame of play, whose count is kept.
+//
+// Held, the game finishes its frame and waits there: its timer is kept
+// until the test lets more frames through (stepFrames), so that how far
+// the game gets between two looks of the test is the test's to say, not
+// the machine's speed.
 function watchGameFrames() {
   const hudPixels = 100;
   const frames = window.gameFrames = { finished: 0, recording: false, pictures: [], playFrom: 0 };
@@ -79,6 +84,10 @@ function watchGameFrames() {
     if (white >= hudPixels) {
       frames.recording = false;
       frames.playFrom = frames.finished;
+      if (frames.holdAtPlay) {
+        frames.held = true;
+        frames.passUntil = frames.finished - 1;
+      }
     }
   };
   // Kept on demand (nextFrames): each finished picture, whatever it shows.
@@ -94,10 +103,22 @@ function watchGameFrames() {
     frames.keepNext--;
   };
   const setTimeoutFirst = window.setTimeout;
+  frames.held = false;
+  frames.holdAtPlay = false;
+  // Held, the timers of the frames up to this one run; later ones wait.
+  frames.passUntil = 0;
+  frames.waiting = [];
+  frames.letThrough = () => {
+    for (const args of frames.waiting.splice(0)) setTimeoutFirst.apply(window, args);
+  };
   window.setTimeout = function (...args) {
     frames.finished++;
     if (frames.keepNext > 0) keepWhole();
     if (frames.recording) keep();
+    if (frames.held && frames.finished > frames.passUntil) {
+      frames.waiting.push(args);
+      return 0;
+    }
     return setTimeoutFirst.apply(this, args);
   };
 }
@@ -145,6 +166,10 @@ export async function framesOfPlay(page) {
 // waits for a key (watchGameFrames): a key sent before is then handled,
 // whatever the load.
 export async function gameFrames(page, count) {
+  if (await framesHeld(page)) {
+    await stepFrames(page, count);
+    return;
+  }
   const from = await inPage(page, () => window.gameFrames.finished);
   const deadline = deadlineIn(60000);
   while ((await inPage(page, () => window.gameFrames.finished)) < from + count) {
@@ -154,11 +179,45 @@ export async function gameFrames(page, count) {
 }
 
 // Starts keeping the game's finished pictures (watchGameFrames), to be
-// taken by picturesUntilPlay once the game has drawn its first play frame.
-export async function recordUntilPlay(page) {
-  await inPage(page, () => {
+// taken by picturesUntilPlay once the game has drawn its first play frame;
+// with `hold`, the game is held on that frame (stepFrames, releaseFrames).
+export async function recordUntilPlay(page, { hold = false } = {}) {
+  await inPage(page, (holdAtPlay) => {
     window.gameFrames.pictures = [];
     window.gameFrames.recording = true;
+    window.gameFrames.holdAtPlay = holdAtPlay;
+  }, hold);
+}
+
+async function framesHeld(page) {
+  return inPage(page, () => window.gameFrames.held);
+}
+
+// Lets the held game finish `count` more frames, and holds it again at the
+// end of the last: keys sent before are read in the first of them.
+export async function stepFrames(page, count) {
+  if (count <= 0) return;
+  const target = await inPage(page, (n) => {
+    const frames = window.gameFrames;
+    const at = frames.finished;
+    frames.passUntil = at + n - 1;
+    frames.letThrough();
+    return at + n;
+  }, count);
+  const deadline = deadlineIn(60000);
+  while ((await inPage(page, () => window.gameFrames.finished)) < target) {
+    if (deadline.passed()) throw new Error(`the game did not finish ${count} frames`);
+    await browserFrames(page, 1);
+  }
+}
+
+// The game runs on at its own pace again.
+export async function releaseFrames(page) {
+  await inPage(page, () => {
+    const frames = window.gameFrames;
+    frames.held = false;
+    frames.holdAtPlay = false;
+    frames.letThrough();
   });
 }
 
@@ -190,6 +249,7 @@ export async function keepFrames(page, count, area = null) {
 
 // The pictures keepFrames asked for, once the game has finished them all.
 export async function keptFrames(page) {
+  if (await framesHeld(page)) await stepFrames(page, await inPage(page, () => window.gameFrames.keepNext));
   const deadline = deadlineIn(60000);
   while ((await inPage(page, () => window.gameFrames.keepNext)) > 0) {
     if (deadline.passed()) throw new Error('the game did not finish the frames to keep');
@@ -208,7 +268,7 @@ export async function nextFrames(page, count) {
 
 // Reads the canvas (or its rectangle `area`) once a frame until `check`
 // holds for it; throws with `what` (and the last check's own account) when
-// it never does in time.
+// it never does in time. A held game is looked at after each of its frames.
 // A look every `gapFrames` browser frames: every frame, unless the wait is a
 // long one for a screen that stays a while, where each look (the whole
 // picture read back and sent over) would take the processor from the game.
@@ -222,7 +282,8 @@ export async function waitForCanvas(page, what, check, { timeoutMs = 60000, area
     if (deadline.passed()) {
       throw new Error(`timed out waiting for ${what}${last && last.detail ? `: ${last.detail}` : ''}`);
     }
-    await browserFrames(page, gapFrames);
+    if (await framesHeld(page)) await stepFrames(page, 1);
+    else await browserFrames(page, gapFrames);
   }
 }
 
