@@ -5,19 +5,23 @@
 #   run-tests.sh summary DIR...               the summary again, of trees run
 #
 # 1. The game first: build/ is configured with its tests and the game, its
-#    data and what the first tests need are built (`make test-game`).
-# 2. Then four lanes side by side, each tree's tests as soon as that tree is
-#    built, every lane's even after another failed; each lane's output is
-#    printed whole once it ends. What only burns the processor (compiling,
-#    the sanitized tests, the package) runs niced, so that the tests that
-#    watch a running game's clock, in Xvfb or in chromium, get it first.
+#    data and what the first tests need are built (`make test-game`). The
+#    two lanes whose builds need nothing of build/ (sanitize, package)
+#    start their builds beside it, niced, on the processor it leaves idle.
+# 2. Four lanes side by side, each tree's tests as soon as that tree is
+#    built and the game is, every lane's even after another failed; each
+#    lane's output is printed whole once it ends. What only burns the
+#    processor (compiling, the sanitized tests, the package's build) runs
+#    niced, so that the tests that watch a running game's clock, in Xvfb,
+#    in a browser or in the package's autopkgtest, get it first.
 #      build     ctest in build/, 4 at a time. Within it the order is the
 #                tests' own (the end of tests/CMakeLists.txt): the tests that
 #                play the game start at once, beside its first test, which
 #                compiles the test programs (niced) for the tests that wait
 #                on it; then the longest of those.
-#      sanitize  build-sanitize/ built, then its ctest.
-#      web       build-web/ built, then its ctest, 2 at a time.
+#      sanitize  build-sanitize/ built, then (on build/'s data) its ctest.
+#      web       build-web/ built (it packs build/'s data), then its ctest,
+#                2 at a time.
 #      package   the .deb built and checked by lintian and hardening-check;
 #                then, as root, its whole life on dpkg (`make test-deb`).
 # 3. The summary (tools/testSummary.py), from what ctest, GoogleTest and
@@ -57,21 +61,27 @@ lane() { # dir steps...
     return "$status"
 }
 
-build_lane() { ctest_in "$1" 4; }
+# Waits until `make test-game` has ended; fails if it failed.
+game_built() {
+    flock -s "$GAME_STATUS" true
+    [ "$(cat "$GAME_STATUS")" = 0 ] || { echo "not run: the game and its data did not build"; return 1; }
+}
+
+build_lane() { game_built && ctest_in "$1" 4; }
 
 sanitize_lane() {
-    "${BATCH[@]}" make --no-print-directory build-sanitize-tree &&
+    "${BATCH[@]}" make --no-print-directory build-sanitize-tree && game_built &&
         ctest_in "$1" "$(nproc)" "${BATCH[@]}"
 }
 
 web_lane() {
-    "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
+    game_built && "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
 }
 
 package_lane() {
     "${BATCH[@]}" make --no-print-directory lintian-deb || return
     if [ "$(id -u)" = 0 ]; then
-        "${BATCH[@]}" "$TOOLS/../tests/deb/test_packageLife.sh" "$1"
+        "$TOOLS/../tests/deb/test_packageLife.sh" "$1"
     else
         echo "test-deb: installs the package with apt in a throwaway root, which needs root" >"$1/Testing/not-run"
     fi
@@ -79,15 +89,21 @@ package_lane() {
 
 all() {
     [ $# -eq 4 ] || usage
-    local build=$1 sanitize=$2 web=$3 deb=$4 status=0
-    make --no-print-directory test-game || return
+    local build=$1 sanitize=$2 web=$3 deb=$4 game
     PRINT_LOCK=$(mktemp "${TMPDIR:-/tmp}/quarvex-test-print.XXXXXX")
+    # Holds test-game's status once it has ended; locked until then.
+    GAME_STATUS=$(mktemp "${TMPDIR:-/tmp}/quarvex-test-game.XXXXXX")
+    exec {game}>"$GAME_STATUS"
+    flock "$game"
+    lane "$sanitize" sanitize_lane "$sanitize" {game}>&- &
+    lane "$deb" package_lane "$deb" {game}>&- &
+    make --no-print-directory test-game {game}>&-
+    echo $? >&"$game"
+    exec {game}>&-
     lane "$build" build_lane "$build" &
-    lane "$sanitize" sanitize_lane "$sanitize" &
     lane "$web" web_lane "$web" &
-    lane "$deb" package_lane "$deb" &
     wait
-    rm -f "$PRINT_LOCK"
+    rm -f "$PRINT_LOCK" "$GAME_STATUS"
     python3 "$TOOLS/testSummary.py" "$@"
 }
 
