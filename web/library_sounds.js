@@ -25,8 +25,11 @@ mergeInto(LibraryManager.library, {
     toStart: null,
     // The emulation's opening of the output, kept for the first input.
     openOutput: null,
-    // The rate the output most often runs at; sounds decoded at another are
-    // resampled as they play.
+    // The stand-in's rate: the game's mixer's once it is opened (its files
+    // are at that rate). Decoding at the output's usual 48 kHz made each
+    // music track twice the size, and the browser hands a decoded sound
+    // over on the page's thread, for a fifth of a second a track; a sound
+    // at another rate than the output's is resampled as it plays.
     standInRate: 48000,
 
     standInUntilPlayed: function() {
@@ -119,6 +122,7 @@ mergeInto(LibraryManager.library, {
   // would ask the stand-in to resume, which it refuses.
   Mix_OpenAudio__deps: ['$SDL', '$quarvexSounds'],
   Mix_OpenAudio: function(frequency, format, channels, chunksize) {
+    if (frequency > 0) quarvexSounds.standInRate = frequency;
     SDL.openAudioContext();
     SDL.allocateChannels(32);
     SDL.mixerFrequency = frequency;
