@@ -95,6 +95,11 @@ async function startXvfb() {
   return { display, stop: () => xvfb.kill() };
 }
 
+// WebKit's driver runs each script with a timer of its own in the page, of
+// the session's script timeout: set to a length no game's timer has, so
+// that a page can tell the driver's from the game's (null: no such timer).
+export const driverTimerDelay = engine === 'webkit' ? 3600001 : null;
+
 // Keys by puppeteer's names, as WebDriver codes them.
 const webDriverKeys = {
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
@@ -146,6 +151,13 @@ function watchGameLines() {
   });
 }
 
+// The key events the page has had, counted before any listener of its own
+// can stop them.
+function countKeyEvents() {
+  window.keyEventsSeen = 0;
+  for (const type of ['keydown', 'keyup']) window.addEventListener(type, () => { window.keyEventsSeen++; }, true);
+}
+
 // One MiniBrowser, one window: the only page the WebKit tests need.
 class WebKitBrowser {
   static async launch() {
@@ -159,6 +171,7 @@ class WebKitBrowser {
     const browser = new WebKitBrowser(x, driverProcess);
     try {
       browser.driver = await WebKitBrowser.#session(`http://127.0.0.1:${port}`, driverProcess, () => errors);
+      await browser.driver.manage().setTimeouts({ script: driverTimerDelay });
     } catch (error) {
       await browser.close();
       throw error;
@@ -212,12 +225,38 @@ class WebKitPage {
     this.driver = driver;
     this.preloads = [];
     this.url = null;
-    // The driver keeps a key down between two calls, as a finger does.
-    const keys = () => driver.actions({ async: true });
+    // The driver keeps a key down between two calls, as a finger does. Its
+    // answer may come before the page has the events: each call returns
+    // once it has them, as the other engines' drivers do, so that a game
+    // held between frames reads the key in the next one it is let through.
+    const keys = async (events, count) => {
+      const seen = () => driver.executeScript('return window.keyEventsSeen ?? -1;');
+      const before = await seen();
+      await events(driver.actions({ async: true })).perform();
+      if (before < 0) return;
+      const started = performance.now();
+      while ((await seen()) < before + count) {
+        if (performance.now() - started > 30000) throw new Error('the page never had the key events sent');
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+    };
+    // A key already down is sent down again as the player's repeat, which
+    // WebKit may let pass without an event.
+    const down = new Set();
     this.keyboard = {
-      down: (key) => keys().keyDown(webDriverKey(key)).perform(),
-      up: (key) => keys().keyUp(webDriverKey(key)).perform(),
-      press: (key) => keys().keyDown(webDriverKey(key)).keyUp(webDriverKey(key)).perform(),
+      down: (key) => {
+        const count = down.has(key) ? 0 : 1;
+        down.add(key);
+        return keys((actions) => actions.keyDown(webDriverKey(key)), count);
+      },
+      up: (key) => {
+        const count = down.delete(key) ? 1 : 0;
+        return keys((actions) => actions.keyUp(webDriverKey(key)), count);
+      },
+      press: (key) => {
+        const count = down.delete(key) ? 1 : 2;
+        return keys((actions) => actions.keyDown(webDriverKey(key)).keyUp(webDriverKey(key)), count);
+      },
     };
   }
 
@@ -236,7 +275,7 @@ class WebKitPage {
   async goto(url) {
     this.url = url;
     const served = url.startsWith('http') ? servedAt(new URL(url).origin) : null;
-    if (served) served.preloads = [`(${keepConsoleLines})();`, ...this.preloads];
+    if (served) served.preloads = [`(${keepConsoleLines})();`, `(${countKeyEvents})();`, ...this.preloads];
     await this.driver.get(url);
   }
 

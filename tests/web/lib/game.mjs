@@ -1,7 +1,7 @@
 // The game's page opened in a browser (engine.mjs: chromium, Firefox or
 // WebKit), real keys pressed, the real canvas read.
 import { Picture } from './images.mjs';
-import { engine, chromium, launchBrowser, inPage, newPage, consoleLines } from './engine.mjs';
+import { engine, chromium, launchBrowser, inPage, newPage, consoleLines, driverTimerDelay } from './engine.mjs';
 
 export { engine, chromium, launchBrowser, inPage, consoleLines };
 
@@ -63,8 +63,10 @@ function freezeWallClock(instant) {
 // Held, the game finishes its frame and waits there: its timer is kept
 // until the test lets more frames through (stepFrames), so that how far
 // the game gets between two looks of the test is the test's to say, not
-// the machine's speed.
-function watchGameFrames() {
+// the machine's speed. A driver that sets a timer of its own in the page
+// for each script it runs (WebKit's) gives it a delay no game sets,
+// `driverDelay`: that one is not the game's.
+function watchGameFrames(driverDelay) {
   const hudPixels = 100;
   const frames = window.gameFrames = { finished: 0, recording: false, pictures: [], playFrom: 0 };
   const keep = () => {
@@ -112,6 +114,7 @@ function watchGameFrames() {
     for (const args of frames.waiting.splice(0)) setTimeoutFirst.apply(window, args);
   };
   window.setTimeout = function (...args) {
+    if (driverDelay !== null && args[1] === driverDelay) return setTimeoutFirst.apply(this, args);
     frames.finished++;
     if (frames.keepNext > 0) keepWhole();
     if (frames.recording) keep();
@@ -138,7 +141,7 @@ export async function openPage(browser, url, log,
     viewport,
     bytesPerSecond,
     beforeLoad: [
-      [freezeWallClock, wallClock], [recordAudioStarts], [definePictureText], [watchGameFrames],
+      [freezeWallClock, wallClock], [recordAudioStarts], [definePictureText], [watchGameFrames, driverTimerDelay],
       ...(beforeLoad ? [[beforeLoad]] : []),
     ],
   });
