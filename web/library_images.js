@@ -174,12 +174,17 @@ mergeInto(LibraryManager.library, {
         });
       };
       var decoding = [];
-      try {
-        visit(quarvexImages.dataDir);
-      } catch (e) {
-        // Nothing decoded early is only slower.
-      }
-      quarvexImages.earlyDecoded = Promise.all(decoding);
+      // Begun in a task of its own: the program's start is one already.
+      quarvexImages.earlyDecoded = new Promise(function(begun) {
+        quarvexImages.yieldNow(function() {
+          try {
+            visit(quarvexImages.dataDir);
+          } catch (e) {
+            // Nothing decoded early is only slower.
+          }
+          begun();
+        });
+      }).then(function() { return Promise.all(decoding); });
     },
 
     // Pixels of the key colour become transparent.

@@ -16,6 +16,19 @@ var quarvexData = {
   // The longest run of files put in place in one task.
   sliceMs: 4,
 
+  // A promise settled in a task of its own, as soon as the page has had its
+  // turn (a message: a timer's minimum delay does not hold it back).
+  yieldNow: function() {
+    return new Promise(function(resume) {
+      var channel = new MessageChannel();
+      channel.port1.onmessage = function() {
+        channel.port1.close();
+        resume();
+      };
+      channel.port2.postMessage(0);
+    });
+  },
+
   // A file of the package still on its way, or null.
   later: function(path) {
     var file = quarvexData.files.get(path);
@@ -90,12 +103,20 @@ var quarvexData = {
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function(bytes) { arrived(new Uint8Array(bytes)); });
       }
+      // Pieces already in are handed over one after another in a single
+      // task (a worker's cache gives the whole file at once): after a few
+      // milliseconds of them the page has its thread back for a moment.
       var reader = response.body.getReader();
+      var sliceStart = performance.now();
       var read = function() {
         return reader.read().then(function(step) {
           if (step.done) return;
           arrived(step.value);
-          return read();
+          if (performance.now() - sliceStart < quarvexData.sliceMs) return read();
+          return quarvexData.yieldNow().then(function() {
+            sliceStart = performance.now();
+            return read();
+          });
         });
       };
       return read();
