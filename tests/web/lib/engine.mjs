@@ -158,7 +158,7 @@ function countKeyEvents() {
   for (const type of ['keydown', 'keyup']) window.addEventListener(type, () => { window.keyEventsSeen++; }, true);
 }
 
-// One MiniBrowser, one window: the only page the WebKit tests need.
+// One MiniBrowser; each page in a window of its own.
 class WebKitBrowser {
   static async launch() {
     if (!executables.miniBrowser) throw new Error('no MiniBrowser: libwebkit2gtk-4.1-0 is not installed');
@@ -201,13 +201,40 @@ class WebKitBrowser {
   constructor(x, driverProcess) {
     this.x = x;
     this.driverProcess = driverProcess;
-    this.page = null;
+    this.windows = 0;
+    this.current = null;
+    this.queue = Promise.resolve();
   }
 
+  // The driver sends each command to the window it last switched to: one
+  // command at a time, each switched to its page's window first.
+  inWindow(handle, command) {
+    const run = this.queue.then(async () => {
+      if (handle !== null && handle !== this.current) {
+        await this.driver.switchTo().window(handle);
+        this.current = handle;
+      }
+      return command();
+    });
+    this.queue = run.catch(() => {});
+    return run;
+  }
+
+  // The first page takes the session's window, each later one a new window.
   async newPage() {
-    if (this.page) throw new Error('the WebKit tests play in one window');
-    this.page = new WebKitPage(this.driver);
-    return this.page;
+    const handle = await this.inWindow(this.current, async () => {
+      if (this.windows > 0) await this.driver.switchTo().newWindow('window');
+      this.windows++;
+      this.current = await this.driver.getWindowHandle();
+      return this.current;
+    });
+    const execute = this.driver.execute.bind(this.driver);
+    const inItsWindow = Object.create(this.driver, {
+      execute: { value: (command) => this.inWindow(handle, () => execute(command)) },
+    });
+    const page = new WebKitPage(inItsWindow);
+    page.handle = handle;
+    return page;
   }
 
   async close() {
@@ -312,6 +339,26 @@ class WebKitPage {
   }
 
   async close() {}
+}
+
+// Whether every page of the browser can be focused at once (chromium
+// emulates focus page by page): elsewhere a page brought to the front takes
+// the focus from the others, and the game of a page that loses it pauses.
+export const pagesFocusedAtOnce = engine === 'chromium';
+
+// A new page in a window of its own, beside the others.
+export async function newWindowPage(browser) {
+  return engine === 'webkit' ? browser.newPage() : browser.newPage({ type: 'window' });
+}
+
+// The page's window brought to the front and focused, for the keys and the
+// play that follow; chromium's stays focused whatever comes to the front.
+// WebKit's becomes the driver's current window (no window has the focus in
+// an X server without a window manager).
+export async function focusPage(page) {
+  if (engine === 'chromium') return page.emulateFocusedPage(true);
+  if (engine === 'firefox') return page.bringToFront();
+  return page.driver.switchTo().window(page.handle);
 }
 
 // Runs `fn(...args)` in the page and returns its (awaited) result. No user
