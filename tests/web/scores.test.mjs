@@ -5,6 +5,11 @@
 // that scores will not be kept, and plays. No page listens for `unload`, and
 // the console carries only the game's own lines.
 //
+// Where the driver cannot keep every page focused at once (a page that
+// loses the focus pauses its game), the two pages play in turn, each
+// brought to the front for its game: the second from the table it loaded
+// before the first saved.
+//
 // Usage: node scores.test.mjs <web build dir>
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -13,8 +18,9 @@ import { resolve } from 'node:path';
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, browserFrames, gameFrames, recordUntilPlay, picturesUntilPlay, deadlineIn,
-  readGameFile, writePlayerFile, storedInBrowser, passStartLayer, menuDrawn,
+  readGameFile, writePlayerFile, storedInBrowser, passStartLayer, menuDrawn, consoleLines,
 } from './lib/game.mjs';
+import { newWindowPage, focusPage, pagesFocusedAtOnce } from './lib/engine.mjs';
 
 const [webBuild] = process.argv.slice(2).map((dir) => resolve(dir));
 if (!webBuild) {
@@ -34,8 +40,11 @@ const autoplayNotice = /^The AudioContext was not allowed to start/;
 
 const log = (line) => console.log(`# ${line}`);
 // The page whose writes fail is served from an origin of its own, with its
-// own database and locks, so that its game plays beside the two others.
-let server, otherServer, browser;
+// own database and locks, so that its game plays beside the two others. So
+// is the page refused its storage: WebKit's driver has the server write the
+// scripts run before the page's into it, and the service worker of an
+// origin answers with the copy it kept of that origin's first page.
+let server, otherServer, refusedServer, browser;
 const pages = [];
 // What each document shown by the pages listened for and logged, taken
 // before a page loads another.
@@ -82,7 +91,7 @@ async function takeVisit(page) {
   const seen = await inPage(page, () => ({
     listenedFor: window.listenedFor, onunload: window.onunload !== null, gameLines: window.gameLines,
   }));
-  visits.push({ ...seen, consoleLines: page.consoleLines.splice(0) });
+  visits.push({ ...seen, consoleLines: (await consoleLines(page)).splice(0) });
 }
 
 async function reload(page) {
@@ -92,14 +101,14 @@ async function reload(page) {
   await menuDrawn(page);
 }
 
-// Each page in a window of its own, shown and focused at once, as windows
-// side by side are: a page hidden or left would pause its game.
+// Each page in a window of its own, shown and focused, as windows side by
+// side are: a page hidden or left would pause its game.
 async function open({ beforeLoad = null, at = server } = {}) {
-  const inWindow = { newPage: () => browser.newPage({ type: 'window' }) };
+  const inWindow = { newPage: () => newWindowPage(browser) };
   const page = await openPage(inWindow, at.url, log, {
     beforeLoad: beforeLoad ? `(${watchPage})(); (${beforeLoad})();` : watchPage,
   });
-  await page.emulateFocusedPage(true);
+  await focusPage(page);
   pages.push(page);
   await passStartLayer(page);
   await menuDrawn(page);
@@ -143,6 +152,16 @@ async function storageLine(page) {
   });
 }
 
+// The test holds the lock the saves take, from a page of the game, until
+// releaseLock.
+const holdLock = (page) => inPage(page, (name) => {
+  window.heldLock = new Promise((held) => {
+    navigator.locks.request(name, () => new Promise((release) => held(release)));
+  });
+  return window.heldLock.then(() => true);
+}, saveLock);
+const releaseLock = (page) => inPage(page, () => window.heldLock.then((release) => release()));
+
 const locksHeldOrWaiting = (page) => inPage(page, async (name) => {
   const { held, pending } = await navigator.locks.query();
   return { held: held.filter((lock) => lock.name === name).length,
@@ -152,6 +171,7 @@ const locksHeldOrWaiting = (page) => inPage(page, async (name) => {
 before(async () => {
   server = await serveDirectory(webBuild);
   otherServer = await serveDirectory(webBuild);
+  refusedServer = await serveDirectory(webBuild);
   browser = await launchBrowser();
 });
 
@@ -159,27 +179,14 @@ after(async () => {
   await browser?.close();
   await server?.close();
   await otherServer?.close();
+  await refusedServer?.close();
 });
 
-// Each of these plays on pages of its own, beside the others.
-describe('pages of the game open at once', { concurrency: true }, () => {
-test('two pages each ending a game keep both scores; their saves wait for the lock another page holds', async () => {
-  const first = await open();
-  await writePlayerFile(first, tablePath, seededTable);
-  // A game places its score in the table it loaded.
-  await reload(first);
-  // Both pages hold the seeded table in memory from here on.
-  const second = await open();
-  assert.equal(await readGameFile(second, tablePath), seededTable, 'the second page did not load the seeded table');
-
-  // Both games end while the test holds the lock from a page of the game:
-  // each save must wait for it, and change nothing meanwhile.
-  await inPage(second, (name) => {
-    window.heldLock = new Promise((held) => {
-      navigator.locks.request(name, () => new Promise((release) => held(release)));
-    });
-    return window.heldLock.then(() => true);
-  }, saveLock);
+// Both games end while the test holds the lock from a page of the game:
+// each save must wait for it, and change nothing meanwhile. Then both saves
+// go, in the lock's order: the later page and the table both saved.
+async function savedAtOnce(first, second) {
+  await holdLock(second);
   await Promise.all([startGame(first), startGame(second)]);
   const tables = () => Promise.all([first, second].map((page) => readGameFile(page, tablePath)));
   // Until both games end, fewer requests for the lock and no changed table.
@@ -194,25 +201,77 @@ test('two pages each ending a game keep both scores; their saves wait for the lo
   assert.deepEqual(await tables(), [seededTable, seededTable], 'a page saved while the lock was held');
   assert.equal(await storedInBrowser(first, tablePath), seededTable, 'a page wrote while the lock was held');
 
-  await inPage(second, () => window.heldLock.then((release) => release()));
+  await releaseLock(second);
   await waitInPage(first, 'both saves to let the lock go', async () => {
     const locks = await locksHeldOrWaiting(first);
     const changed = (await tables()).every((table) => table !== seededTable);
     return changed && locks.held + locks.pending === 0;
   });
   const bothSaved = await storedInBrowser(first, tablePath);
+  const later = (await tables())[0] === bothSaved ? first : second;
+  return { later, bothSaved };
+}
+
+// Each page focused in its turn plays a game to its end while the test
+// holds the lock from it: its save waits, changing nothing, then saves. The
+// second page still holds the table it loaded before the first saved.
+async function savedInTurn(first, second) {
+  let stored = seededTable;
+  for (const [turn, page] of [first, second].entries()) {
+    await focusPage(page);
+    assert.equal(await readGameFile(page, tablePath), seededTable, 'the page does not hold the table it loaded');
+    await holdLock(page);
+    await startGame(page);
+    const table = () => readGameFile(page, tablePath);
+    const waiting = await waitInPage(page, 'the game to end in a save', async () => {
+      const locks = await locksHeldOrWaiting(page);
+      return locks.pending >= 1 || (await table()) !== seededTable ? locks : null;
+    }, { timeoutMs: 300000, gapFrames: 15 });
+    assert.equal(waiting.pending, 1, 'the page saved without waiting for the lock');
+    assert.equal(waiting.held, 1, 'the lock is not held by the test alone');
+    await browserFrames(page, 5);
+    assert.equal(await table(), seededTable, 'the page saved while the lock was held');
+    assert.equal(await storedInBrowser(page, tablePath), stored, 'the page wrote while the lock was held');
+
+    await releaseLock(page);
+    await waitInPage(page, 'the save to let the lock go', async () => {
+      const locks = await locksHeldOrWaiting(page);
+      return (await table()) !== seededTable && locks.held + locks.pending === 0;
+    });
+    stored = await storedInBrowser(page, tablePath);
+    assert.equal(won(stored), turn + 1, `a page's score was lost: ${stored}`);
+    await menuDrawn(page);
+  }
+  return { later: second, bothSaved: stored };
+}
+
+// Each of these plays on pages of its own: beside the others where every
+// page can be focused at once, else one after the other, since a page
+// brought to the front would pause another's game.
+describe('pages of the game open at once', { concurrency: pagesFocusedAtOnce }, () => {
+test('two pages each ending a game keep both scores; their saves wait for the lock another page holds', async () => {
+  const first = await open();
+  await writePlayerFile(first, tablePath, seededTable);
+  // A game places its score in the table it loaded.
+  await reload(first);
+  // Both pages hold the seeded table in memory from here on.
+  const second = await open();
+  assert.equal(await readGameFile(second, tablePath), seededTable, 'the second page did not load the seeded table');
+
+  const { later, bothSaved } = await (pagesFocusedAtOnce ? savedAtOnce : savedInTurn)(first, second);
+  const earlier = later === first ? second : first;
   assert.equal(won(bothSaved), 2, `a page's score was lost: ${bothSaved}`);
   assert.deepEqual(scoresOf(bothSaved).slice(2), [-1, -2, -3, -4, -5, -6, -7, -8],
     'the old scores did not move down two places');
   // The later save read the earlier one's table; the earlier page's copy
   // has its own score only.
-  const [later, earlier] = (await tables())[0] === bothSaved ? [first, second] : [second, first];
   assert.equal(await readGameFile(later, tablePath), bothSaved, 'neither page holds the table it saved');
   assert.equal(won(await readGameFile(earlier, tablePath)), 1, 'the earlier page\'s copy is not its own save');
   await Promise.all([menuDrawn(first), menuDrawn(second)]);
 
   // Q in the menu ends the earlier page's game, whose save at exit must not
   // put its older copy back.
+  await focusPage(earlier);
   await earlier.keyboard.press('KeyQ');
   await waitInPage(earlier, 'the game to end', () =>
     inPage(earlier, () => document.getElementById('status').textContent.includes('ended')));
@@ -231,7 +290,7 @@ test('two pages each ending a game keep both scores; their saves wait for the lo
 });
 
 test('a page refused its storage says so under the picture, and plays', async () => {
-  const page = await open({ beforeLoad: refuseStorage });
+  const page = await open({ beforeLoad: refuseStorage, at: refusedServer });
   const line = await storageLine(page);
   assert.ok(line, 'the page does not say its scores will not be kept');
   assert.match(line.text, /scores will not be kept/);
