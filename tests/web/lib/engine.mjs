@@ -289,8 +289,9 @@ class WebKitPage {
 
   // WebDriver classic runs no script before a page's own: the server that
   // serves the page writes them into it, ahead of everything else.
+  // A script may be given as its text, as puppeteer's pages take it.
   async evaluateOnNewDocument(fn, ...args) {
-    this.preloads.push(`(${fn})(...${JSON.stringify(args)});`);
+    this.preloads.push(typeof fn === 'string' ? fn : `(${fn})(...${JSON.stringify(args)});`);
   }
 
   #served() {
