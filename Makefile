@@ -18,7 +18,7 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test test-game build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web
+.PHONY: play test test-game build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web web-test-modules
 
 # build/ configured one way for every target: with its tests (ON) or
 # without (OFF). `make test` turns them on; the others configure it only
@@ -36,7 +36,7 @@ play:
 
 # Every test of the three builds and the package; the schedule, and the
 # list it ends on of what did not run, are tools/run-tests.sh's.
-test: deps $(WEB_TEST_MODULES)
+test: deps
 	@./tools/run-tests.sh all $(BUILD) $(SAN_BUILD) $(WEB_BUILD) $(DEB_BUILD)
 
 # The first step of `make test`: the game and its data, and what the first
@@ -127,6 +127,7 @@ serve-web: web
 
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
+web-test-modules: $(WEB_TEST_MODULES)
 
 # The browser version in chromium, Firefox and WebKit: time to the menu over
 # cold loads, repeat visits from the worker's cache and offline ones, the

@@ -5,9 +5,10 @@
 #   run-tests.sh summary DIR...               the summary again, of trees run
 #
 # 1. The game first: build/ is configured with its tests and the game, its
-#    data and what the first tests need are built (`make test-game`). The
-#    two lanes whose builds need nothing of build/ (sanitize, package)
-#    start their builds beside it, niced, on the processor it leaves idle.
+#    data and what the first tests need are built (`make test-game`).
+#    Beside it, niced, on the processor it leaves idle, the three lanes
+#    that need nothing of build/ to start: the sanitized tree and the
+#    package compile, the browser tests' npm modules are installed.
 # 2. Four lanes side by side, each tree's tests as soon as that tree is
 #    built and the game is, every lane's even after another failed; each
 #    lane's output is printed whole once it ends. What only burns the
@@ -20,8 +21,8 @@
 #                compiles the test programs (niced) for the tests that wait
 #                on it; then the longest of those.
 #      sanitize  build-sanitize/ built, then (on build/'s data) its ctest.
-#      web       build-web/ built (it packs build/'s data), then its ctest,
-#                2 at a time.
+#      web       the npm modules; build-web/ built (it packs build/'s data),
+#                then its ctest, 2 at a time.
 #      package   the .deb built and checked by lintian and hardening-check;
 #                then, as root, its whole life on dpkg (`make test-deb`).
 # 3. The summary (tools/testSummary.py), from what ctest, GoogleTest and
@@ -75,7 +76,8 @@ sanitize_lane() {
 }
 
 web_lane() {
-    game_built && "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
+    "${BATCH[@]}" make --no-print-directory web-test-modules && game_built &&
+        "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
 }
 
 package_lane() {
@@ -95,13 +97,13 @@ all() {
     GAME_STATUS=$(mktemp "${TMPDIR:-/tmp}/quarvex-test-game.XXXXXX")
     exec {game}>"$GAME_STATUS"
     flock "$game"
+    lane "$build" build_lane "$build" {game}>&- &
     lane "$sanitize" sanitize_lane "$sanitize" {game}>&- &
+    lane "$web" web_lane "$web" {game}>&- &
     lane "$deb" package_lane "$deb" {game}>&- &
     make --no-print-directory test-game {game}>&-
     echo $? >&"$game"
     exec {game}>&-
-    lane "$build" build_lane "$build" &
-    lane "$web" web_lane "$web" &
     wait
     rm -f "$PRINT_LOCK" "$GAME_STATUS"
     python3 "$TOOLS/testSummary.py" "$@"
