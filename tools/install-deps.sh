@@ -7,21 +7,18 @@ set -eu
 lists="$(dirname "$0")/../packages"
 [ $# -gt 0 ] || { echo "usage: $0 run|build|test|web..." >&2; exit 2; }
 
-# Names that installed packages stand in for, as NodeSource's nodejs does
-# for npm: asking apt for those would only conflict.
-provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null |
-  sed -n 's/^ii *//p' | tr ',' '\n' | sed 's/ *(.*//; s/^ *//')
+# The installed packages' names, and the names they stand in for, as
+# NodeSource's nodejs does for npm: asking apt for those would only
+# conflict. One read of dpkg's records for them all.
+installed=$(dpkg-query -W -f='${db:Status-Abbrev}|${Package}, ${Provides}\n' 2>/dev/null |
+  sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/ *(.*//; s/^ *//')
 
 missing=""
 for role in "$@"; do
   list="$lists/$role.txt"
   [ -r "$list" ] || { echo "$0: no package list for role '$role' ($list)" >&2; exit 2; }
   for pkg in $(sed 's/#.*//' "$list"); do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    case "$status" in
-      *" installed") ;;
-      *) printf '%s\n' "$provided" | grep -qx "$pkg" || missing="$missing $pkg" ;;
-    esac
+    printf '%s\n' "$installed" | grep -qxF "$pkg" || missing="$missing $pkg"
   done
 done
 [ -z "$missing" ] && exit 0
