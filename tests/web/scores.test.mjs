@@ -102,10 +102,13 @@ async function reload(page) {
 }
 
 // Each page in a window of its own, shown and focused, as windows side by
-// side are: a page hidden or left would pause its game.
+// side are: a page hidden or left would pause its game. Every engine's of
+// one size, puppeteer's default: the picture is centred in what the line
+// under it leaves.
 async function open({ beforeLoad = null, at = server } = {}) {
   const inWindow = { newPage: () => newWindowPage(browser) };
   const page = await openPage(inWindow, at.url, log, {
+    viewport: { width: 800, height: 600 },
     beforeLoad: beforeLoad ? `(${watchPage})(); (${beforeLoad})();` : watchPage,
   });
   await focusPage(page);
