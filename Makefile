@@ -18,7 +18,7 @@ WEB_PORT   ?= 8000
 # npm ci writes this once tests/web/node_modules matches the lock file.
 WEB_TEST_MODULES := tests/web/node_modules/.package-lock.json
 
-.PHONY: play test test-game build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web web-test-modules
+.PHONY: play test test-game build build-sanitize build-sanitize-tree fuzz deps contact-sheet goldens bench soak clean web serve-web bench-web web-test-modules web-code
 
 # build/ configured one way for every target: with its tests (ON) or
 # without (OFF). `make test` turns them on; the others configure it only
@@ -113,12 +113,20 @@ soak: build-sanitize
 # The browser version in build-web/ (quarvex.html, .js, .wasm, .data, and
 # the service worker, manifest and icons that make it an installable page
 # that plays offline), from the data the native build in build/ generates.
+configure_web = $(EMENV) emcmake cmake -S . -B $(WEB_BUILD) $(call generator,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=Release -DQUARVEX_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD)
 web:
 	@./tools/install-deps.sh run build web
 	@$(call configure_build_once,OFF)
 	cmake --build $(BUILD) -j$(JOBS) --target gamedata
-	$(EMENV) emcmake cmake -S . -B $(WEB_BUILD) $(call generator,$(WEB_BUILD)) -DCMAKE_BUILD_TYPE=Release -DQUARVEX_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD)
+	$(configure_web)
 	$(EMENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# Its code alone, which needs nothing of build/: `make test` compiles it
+# while build/ draws the data.
+web-code:
+	@./tools/install-deps.sh run build web
+	$(configure_web)
+	$(EMENV) cmake --build $(WEB_BUILD) -j$(JOBS) --target quarvexweb
 
 # Serves the browser version on this machine only; WEB_PORT picks the port.
 serve-web: web

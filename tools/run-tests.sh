@@ -7,8 +7,9 @@
 # 1. The game first: build/ is configured with its tests and the game, its
 #    data and what the first tests need are built (`make test-game`).
 #    Beside it, niced, on the processor it leaves idle, the three lanes
-#    that need nothing of build/ to start: the sanitized tree and the
-#    package compile, the browser tests' npm modules are installed.
+#    that need nothing of build/ to start: the sanitized tree, the package
+#    and the browser version's code compile, the browser tests' npm
+#    modules are installed.
 # 2. Four lanes side by side, each tree's tests as soon as that tree is
 #    built and the game is, every lane's even after another failed; each
 #    lane's output is printed whole once it ends. What only burns the
@@ -21,8 +22,8 @@
 #                compiles the test programs (niced) for the tests that wait
 #                on it; then the longest of those.
 #      sanitize  build-sanitize/ built, then (on build/'s data) its ctest.
-#      web       the npm modules; build-web/ built (it packs build/'s data),
-#                then its ctest, 2 at a time.
+#      web       the npm modules and the game's code; then build-web/ built
+#                (it packs build/'s data), then its ctest, 2 at a time.
 #      package   the .deb built and checked by lintian and hardening-check;
 #                then, as root, its whole life on dpkg (`make test-deb`).
 # 3. The summary (tools/testSummary.py), from what ctest, GoogleTest and
@@ -76,7 +77,7 @@ sanitize_lane() {
 }
 
 web_lane() {
-    "${BATCH[@]}" make --no-print-directory web-test-modules && game_built &&
+    "${BATCH[@]}" make --no-print-directory web-test-modules web-code && game_built &&
         "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
 }
 
