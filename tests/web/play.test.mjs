@@ -444,7 +444,9 @@ step('after a reload the table holds the new score, as the native game shows it'
 step('a new load draws the same first level, and Space fires a shot from the ship at its start', async () => {
   await press('KeyX');
   await waitForCanvas(page, 'the menu after any key', menuShown);
-  const first = (await startGame()).at(-1);
+  // Held again, so that the shot is fired before the aliens come, however
+  // slow the machine.
+  const first = (await startGame({ hold: true })).at(-1);
   const aliens = objectPixels(firstLevel, field) - objectPixels(firstLevel, shipBox);
   assert.ok(aliens >= aliensAtLeast, `the first level shows only ${aliens} pixels of aliens`);
   const differing = differingPixels(first, firstLevel, whole, 0);
@@ -454,6 +456,7 @@ step('a new load draws the same first level, and Space fires a shot from the shi
   await fireAndSeeBulletFlyUp();
   await waitForSound('shot', shotsBefore);
   if (engine === 'chromium') await (await page.$('canvas')).screenshot({ path: join(webBuild, 'screenshot-play.png') });
+  await releaseFrames(page);
   await press('KeyQ');
   await waitForCanvas(page, 'the menu after Q', menuShown);
 });
