@@ -72,7 +72,6 @@ mergeInto(LibraryManager.library, {
     early: {},
     // Decodings begun and not yet settled.
     undecoded: 0,
-    dataDir: '/quarvex/data',  // where web/CMakeLists.txt packs the game's data
     // Settled once the browser is done with the pictures in before the
     // program started (set as it starts).
     earlyDecoded: null,
@@ -153,35 +152,19 @@ mergeInto(LibraryManager.library, {
       if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
     },
 
+    // The menu's pictures, which the game's first font waits for: those of
+    // the package's first part (a visit served from a cache has the rest in
+    // already, which is decoded as the game loads it).
     decodeEarly: function() {
-      var visit = function(dir) {
-        var names;
-        try {
-          names = FS.readdir(dir);
-        } catch (e) {
-          return;
-        }
-        names.forEach(function(name) {
-          if (name === '.' || name === '..') return;
-          var path = dir + '/' + name;
-          if (FS.isDir(FS.stat(path).mode)) {
-            visit(path);
-            return;
-          }
-          if (!/\.png$/i.test(name)) return;
-          var early = quarvexImages.decodeEarlyOne(path, quarvexImages.fileBytes(path));
-          if (early) decoding.push(early);
-        });
-      };
       var decoding = [];
       // Begun in a task of its own: the program's start is one already.
       quarvexImages.earlyDecoded = new Promise(function(begun) {
         quarvexImages.yieldNow(function() {
-          try {
-            visit(quarvexImages.dataDir);
-          } catch (e) {
-            // Nothing decoded early is only slower.
-          }
+          quarvexData.files.forEach(function(file, path) {
+            if (file.end > quarvexDataIndex.menuBytes || !file.bytes || !/\.png$/i.test(path)) return;
+            var early = quarvexImages.decodeEarlyOne(path, file.bytes);
+            if (early) decoding.push(early);
+          });
           begun();
         });
       }).then(function() { return Promise.all(decoding); });
