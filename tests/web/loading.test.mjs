@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 import { serveDirectory } from './lib/server.mjs';
 import {
   launchBrowser, openPage, inPage, readCanvas, browserFrames, recordUntilPlay, picturesUntilPlay, audioStarts,
-  passStartLayer, deadlineIn,
+  passStartLayer, deadlineIn, waitInPage,
 } from './lib/game.mjs';
 import { differingPixels, colourBox, describeBox, whole } from './lib/images.mjs';
 import { soundLengths, namesOf } from './lib/sounds.mjs';
@@ -74,38 +74,9 @@ function textAt(picture, area) {
   return { ok, detail: `page has ${describeBox(seen)}, native game ${describeBox(wanted)}` };
 }
 
-test('S on the first frame of the menu waits on a Loading line, then plays a first level drawn whole', async () => {
-  page = await openPage(browser, server.url, log, { bytesPerSecond });
-  // The start layer invites the player as soon as the game's code runs; the
-  // key that takes it away is not the game's.
-  await passStartLayer(page);
-
-  // The first frame the menu is on the canvas: S at once.
-  const deadline = deadlineIn(120000);
-  for (;;) {
-    const differing = differingPixels(await readCanvas(page), native.menu);
-    if (differing <= menuSlack) break;
-    if (deadline.passed()) throw new Error(`no menu: ${differing} pixels differ from the native one`);
-    await browserFrames(page, 1);
-  }
-  const received = await inPage(page, () => document.getElementById('loaded').textContent);
-  log(`the menu showed with ${received} of the data in`);
-  await recordUntilPlay(page);
-  await page.keyboard.press('KeyS');
-
-  // Held under the line while the rest streams in; the menu stays.
-  const shown = await layerText();
-  assert.equal(shown, 'Loading…', 'S on the first frame of the menu did not wait on the Loading line');
-  const menuNow = differingPixels(await readCanvas(page), native.menu);
-  assert.ok(menuNow <= menuSlack, `the menu gave way before the data was in (${menuNow} pixels differ)`);
-
-  const pictures = await picturesUntilPlay(page, 120000);
-  const first = pictures.at(-1);
-  assert.equal(await layerText(), null, 'the Loading line stays over play');
-  // Its music began with the level, not once it had decoded later.
-  const started = namesOf(await audioStarts(page), lengths);
-  assert.ok(started.includes('gamemusic'), `no game music with the first frame of play; started: ${started.join(', ')}`);
-
+// The first frame of play as the native game draws it: the HUD's texts, the
+// ship at its start, the first level's aliens, the starscape whole.
+function assertFirstLevelWhole(first) {
   for (const area of hudTexts) {
     const text = textAt(first, area);
     assert.ok(text.ok, `the HUD at (${area.x},${area.y}): ${text.detail}`);
@@ -129,4 +100,83 @@ test('S on the first frame of the menu waits on a Loading line, then plays a fir
   assert.equal(stray, 0, `${stray} pixels of the starscape differ from the native first frame`);
   const unlike = differingPixels(first, native.play, whole);
   log(`the first frame of play differs from the native one in ${unlike} pixels, its aliens' ${aliens} and the texts' edges`);
+}
+
+// Waits for the menu on the canvas.
+async function menuShown() {
+  const deadline = deadlineIn(120000);
+  for (;;) {
+    const differing = differingPixels(await readCanvas(page), native.menu);
+    if (differing <= menuSlack) return;
+    if (deadline.passed()) throw new Error(`no menu: ${differing} pixels differ from the native one`);
+    await browserFrames(page, 1);
+  }
+}
+
+test('S on the first frame of the menu waits on a Loading line, then plays a first level drawn whole', async () => {
+  page = await openPage(browser, server.url, log, { bytesPerSecond });
+  // The start layer invites the player as soon as the game's code runs; the
+  // key that takes it away is not the game's.
+  await passStartLayer(page);
+
+  // The first frame the menu is on the canvas: S at once.
+  await menuShown();
+  const received = await inPage(page, () => document.getElementById('loaded').textContent);
+  log(`the menu showed with ${received} of the data in`);
+  await recordUntilPlay(page);
+  await page.keyboard.press('KeyS');
+
+  // Held under the line while the rest streams in; the menu stays.
+  const shown = await layerText();
+  assert.equal(shown, 'Loading…', 'S on the first frame of the menu did not wait on the Loading line');
+  const menuNow = differingPixels(await readCanvas(page), native.menu);
+  assert.ok(menuNow <= menuSlack, `the menu gave way before the data was in (${menuNow} pixels differ)`);
+
+  const pictures = await picturesUntilPlay(page, 120000);
+  const first = pictures.at(-1);
+  assert.equal(await layerText(), null, 'the Loading line stays over play');
+  // Its music began with the level, not once it had decoded later.
+  const started = namesOf(await audioStarts(page), lengths);
+  assert.ok(started.includes('gamemusic'), `no game music with the first frame of play; started: ${started.join(', ')}`);
+
+  assertFirstLevelWhole(first);
+});
+
+// A slow phone's decoder: the sprites' pictures (40 and 42 pixels square;
+// the menu shows none) are decoded only once the test lets them be, and
+// until then S, pressed on the menu once every byte and sound is in, waits
+// on the Loading line.
+function holdDecoding() {
+  const decode = window.createImageBitmap;
+  const held = [];
+  const sprite = (bitmap) => bitmap.width === bitmap.height && (bitmap.width === 40 || bitmap.width === 42);
+  window.createImageBitmap = function (...args) {
+    return decode.apply(window, args).then((bitmap) => (!sprite(bitmap) || !held ? bitmap :
+      new Promise((settle) => held.push(() => settle(bitmap)))));
+  };
+  window.releaseDecoding = () => held.splice(0).forEach((settle) => settle());
+  window.decodingsHeld = () => held.length;
+}
+
+test('S waits on the Loading line for pictures still decoding once the data is in', async () => {
+  await page?.close();
+  // A first visit: nothing kept from the one before.
+  const context = await browser.createBrowserContext();
+  page = await openPage(context, server.url, log, { bytesPerSecond, beforeLoad: holdDecoding });
+  await passStartLayer(page);
+  await menuShown();
+  await recordUntilPlay(page);
+  await page.keyboard.press('KeyS');
+  await waitInPage(page, 'every byte and sound of the data in', () =>
+    quarvexData.restIn && quarvexSounds.undecoded === 0);
+  const held = await inPage(page, () => window.decodingsHeld());
+  log(`${held} pictures still decoding once the data was in`);
+  assert.ok(held > 0, 'no sprite was left to decode');
+  await browserFrames(page, 10);
+  assert.equal(await layerText(), 'Loading…', 'S went through before the pictures were decoded');
+
+  await inPage(page, () => window.releaseDecoding());
+  const pictures = await picturesUntilPlay(page, 120000);
+  assert.equal(await layerText(), null, 'the Loading line stays over play');
+  assertFirstLevelWhole(pictures.at(-1));
 });
