@@ -146,9 +146,20 @@ mergeInto(LibraryManager.library, {
         });
     },
 
+    // Pictures put off until the menu is up, [path, bytes]: decoding them
+    // all during the start took the cores the start needed.
+    putOff: [],
+    decodeLater: function(path, bytes) {
+      if (quarvexImages.idleStarted) quarvexImages.decodeEarlyOne(path, bytes);
+      else quarvexImages.putOff.push([path, bytes]);
+    },
+    allDecoded: function() {
+      return quarvexImages.undecoded === 0 && quarvexImages.putOff.length === 0;
+    },
+
     // A file of the data the game loaded before it was in has arrived.
     arrived: function(path, bytes) {
-      quarvexImages.decodeEarlyOne(path, bytes);
+      quarvexImages.decodeLater(path, bytes);
       if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
     },
 
@@ -247,7 +258,7 @@ mergeInto(LibraryManager.library, {
       var size = quarvexImages.pngSize(bytes);
       if (size && quarvexImages.intact(bytes)) {
         // In before the program started, or since (loadData.js).
-        quarvexImages.decodeEarlyOne(path, bytes);
+        quarvexImages.decodeLater(path, bytes);
         var waiting = {path: path, file: {bytes: bytes}, keys: []};
         return quarvexImages.makeSurface(size.width, size.height, 0, 'load:' + path, waiting);
       }
@@ -268,6 +279,7 @@ mergeInto(LibraryManager.library, {
     decodeWhenIdle: function() {
       if (quarvexImages.idleStarted) return;
       quarvexImages.idleStarted = true;
+      quarvexImages.putOff.splice(0).forEach(function(file) { quarvexImages.decodeEarlyOne(file[0], file[1]); });
       quarvexImages.idleNext();
     },
     idleRunning: false,

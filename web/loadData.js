@@ -137,7 +137,7 @@ var quarvexData = {
   checkReady: function() {
     if (!quarvexData.restIn || quarvexData.notified) return;
     if (typeof quarvexSounds !== 'undefined' && quarvexSounds.undecoded > 0) return;
-    if (typeof quarvexImages !== 'undefined' && quarvexImages.undecoded > 0) return;
+    if (typeof quarvexImages !== 'undefined' && !quarvexImages.allDecoded()) return;
     quarvexData.notified = true;
     quarvexPage.restArrived();
   }
