@@ -97,13 +97,23 @@ async function touch(session, type, points) {
 
 const count = (page, read, name) => native.soundCount(page, read, name);
 
+// Every layout shift that moved the picture, from the page's first paint on.
+function watchPictureShifts() {
+  window.pictureShifts = [];
+  new PerformanceObserver((list) => list.getEntries().forEach((shift) => {
+    const moved = shift.sources.filter((source) => source.node && source.node.id === 'canvas');
+    moved.forEach(({ previousRect: was, currentRect: is }) =>
+      window.pictureShifts.push(`at ${Math.round(shift.startTime)} ms from ${was.x},${was.y} to ${is.x},${is.y}`));
+  })).observe({ type: 'layout-shift', buffered: true });
+}
+
 const phones = [
   { name: 'landscape', viewport: { width: 844, height: 390, isMobile: true, hasTouch: true } },
   { name: 'portrait', viewport: { width: 390, height: 844, isMobile: true, hasTouch: true } },
 ];
 for (const { name, viewport } of phones) {
   test(`a phone in ${name}: Start, then turn and thrust held while fire is tapped, and pause`, async () => {
-    const page = await openPage(browser, server.url, log, { viewport });
+    const page = await openPage(browser, server.url, log, { viewport, beforeLoad: watchPictureShifts });
     try {
       const session = await page.createCDPSession();
       await page.waitForFunction((text) => document.getElementById('layerText').textContent === text,
@@ -111,6 +121,8 @@ for (const { name, viewport } of phones) {
       await page.touchscreen.tap(viewport.width / 2, viewport.height / 3);
       await menuDrawn(page);
       const menuControls = await controlsShown(page, ['Start']);
+      // The menu's controls take the room kept for them: the picture stays put.
+      assert.deepEqual(await inPage(page, () => window.pictureShifts), [], 'the picture moved as the page loaded');
       // Held on the first frame of play, the game goes on a frame at a time
       // as the test looks at each, so the aliens are as far from the ship
       // at each look however slow the machine.
