@@ -154,8 +154,8 @@ function watchGameLines() {
 // The key events the page has had, counted before any listener of its own
 // can stop them.
 function countKeyEvents() {
-  window.keyEventsSeen = 0;
-  for (const type of ['keydown', 'keyup']) window.addEventListener(type, () => { window.keyEventsSeen++; }, true);
+  window.keyEventsSeen = { keydown: 0, keyup: 0 };
+  for (const type of ['keydown', 'keyup']) window.addEventListener(type, () => { window.keyEventsSeen[type]++; }, true);
 }
 
 // One MiniBrowser; each page in a window of its own.
@@ -254,35 +254,39 @@ class WebKitPage {
     this.url = null;
     // The driver keeps a key down between two calls, as a finger does. Its
     // answer may come before the page has the events: each call returns
-    // once it has them, as the other engines' drivers do, so that a game
-    // held between frames reads the key in the next one it is let through.
-    const keys = async (events, count) => {
-      const seen = () => driver.executeScript('return window.keyEventsSeen ?? -1;');
+    // once the page has the event that counts (`awaited`: keydown, keyup
+    // or any), as the other engines' drivers do, so that a game held between
+    // frames reads the key in the next one it is let through.
+    const keys = async (events, awaited) => {
+      const seen = () => driver.executeScript('return window.keyEventsSeen ?? null;');
       const before = await seen();
       await events(driver.actions({ async: true })).perform();
-      if (before < 0) return;
+      if (!before || !awaited) return;
       const started = performance.now();
-      while ((await seen()) < before + count) {
-        if (performance.now() - started > 30000) throw new Error('the page never had the key events sent');
+      const count = (events) => (awaited === 'any' ? events.keydown + events.keyup : events[awaited]);
+      while (count(await seen()) <= count(before)) {
+        if (performance.now() - started > 30000) throw new Error(`the page never had the ${awaited} sent`);
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
     };
     // A key already down is sent down again as the player's repeat, which
-    // WebKit may let pass without an event.
+    // WebKit may let pass without an event. A press waits for either of its
+    // events: in full screen WebKit hands the page an F's keyup but not
+    // always its keydown (the page still leaves full screen).
     const down = new Set();
     this.keyboard = {
       down: (key) => {
-        const count = down.has(key) ? 0 : 1;
+        const awaited = down.has(key) ? null : 'keydown';
         down.add(key);
-        return keys((actions) => actions.keyDown(webDriverKey(key)), count);
+        return keys((actions) => actions.keyDown(webDriverKey(key)), awaited);
       },
       up: (key) => {
-        const count = down.delete(key) ? 1 : 0;
-        return keys((actions) => actions.keyUp(webDriverKey(key)), count);
+        const awaited = down.delete(key) ? 'keyup' : null;
+        return keys((actions) => actions.keyUp(webDriverKey(key)), awaited);
       },
       press: (key) => {
-        const count = down.delete(key) ? 1 : 2;
-        return keys((actions) => actions.keyDown(webDriverKey(key)).keyUp(webDriverKey(key)), count);
+        const awaited = down.delete(key) ? 'keyup' : 'any';
+        return keys((actions) => actions.keyDown(webDriverKey(key)).keyUp(webDriverKey(key)), awaited);
       },
     };
   }
