@@ -50,9 +50,8 @@ const pages = [];
 // before a page loads another.
 const visits = [];
 
-// Before any script of the page: every listener added anywhere, by type,
-// and every line the game prints (Module's print and printErr, wrapped as
-// the page's own script defines them).
+// Before any script of the page: every listener added anywhere, by type
+// (the game's printed lines the engine layer keeps for every page).
 function watchPage() {
   window.listenedFor = [];
   const add = EventTarget.prototype.addEventListener;
@@ -60,23 +59,6 @@ function watchPage() {
     window.listenedFor.push(type);
     return add.call(this, type, ...rest);
   };
-  window.gameLines = [];
-  let module;
-  Object.defineProperty(window, 'Module', {
-    configurable: true,
-    get: () => module,
-    set: (value) => {
-      if (value === module) return;
-      module = value;
-      for (const name of ['print', 'printErr']) {
-        const print = value[name];
-        value[name] = (text) => {
-          window.gameLines.push(text);
-          print(text);
-        };
-      }
-    },
-  });
 }
 
 // The storage a browser refuses: blocked by the player's settings, or in a
