@@ -141,6 +141,7 @@ protected:
                     session.pushKey(script.keys[next].key, script.keys[next].down);
                     jumpKey |= script.keys[next].down && script.keys[next].key == SDLK_h;
                 }
+                const size_t eventsBefore = recording.events.size();
                 const int before = log.buffers.load();
                 session.frame();
                 const int after = log.buffers.load();
@@ -151,6 +152,10 @@ protected:
                 if (levelNumber > levelBefore) stamp("excellentwork");
                 if ((ship->getFlags() & HyperspaceReady) && !(flagsBefore & HyperspaceReady)) stamp("hyperspace");
                 if (jumpKey && (flagsBefore & HyperspaceReady)) stamp("hypersound");
+                // The mixer runs free of the frames and may stall on a loaded
+                // machine: were the next shot fired before it mixed again, that
+                // shot would restart the channel and this one never sound.
+                if (recording.events.size() > eventsBefore) waitForMixer(log, after + 1);
                 if (!session.playing()) break;
             }
             // Room for the last effects to ring out.
