@@ -23,7 +23,8 @@
 #                on it; then the longest of those.
 #      sanitize  build-sanitize/ built, then (on build/'s data) its ctest.
 #      web       the npm modules and the game's code; then build-web/ built
-#                (it packs build/'s data), then its ctest, 2 at a time.
+#                (it packs build/'s data), then its ctest, one test for
+#                every four cores, 2 to 4 at a time.
 #      package   the .deb built and checked by lintian and hardening-check;
 #                then, as root, its whole life on dpkg (`make test-deb`).
 # 3. The summary (tools/testSummary.py), from what ctest, GoogleTest and
@@ -76,9 +77,17 @@ sanitize_lane() {
         ctest_in "$1" "$(nproc)" "${BATCH[@]}"
 }
 
+# Each browser test keeps a browser and a game busy, and the tests watch
+# the game's clock: two at a time even on a small machine, more only where
+# the other lanes keep cores enough.
+browser_jobs() {
+    local jobs=$(($(nproc) / 4))
+    echo $((jobs < 2 ? 2 : jobs > 4 ? 4 : jobs))
+}
+
 web_lane() {
     "${BATCH[@]}" make --no-print-directory web-test-modules web-code && game_built &&
-        "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" 2
+        "${BATCH[@]}" make --no-print-directory web && ctest_in "$1" "$(browser_jobs)"
 }
 
 package_lane() {
