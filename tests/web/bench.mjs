@@ -112,7 +112,7 @@ async function benchEngine(engine) {
   }
 
   // A fresh profile for each cold load: a browser context, or in WebKit a
-  // browser of its own (MiniBrowser's automation session keeps nothing).
+  // browser of its own (each MiniBrowser has a profile directory of its own).
   const freshProfile = async () => {
     if (engine === 'webkit') {
       const browser = await launchBrowser();

@@ -4,7 +4,8 @@
 // chromium's installability check there); it asks to keep its storage; after one visit it loads from the service worker's cache with
 // the network off, and plays, and a score table written then is there at the
 // next visit; a changed build, put in the old one's place,
-// replaces the old cache whole at the next visit and shows at the one after.
+// replaces the old cache whole at the next visit and shows at the one after;
+// from a host that sends validators, a first visit has no file sent twice.
 //
 // Usage: node offline.test.mjs <web build dir> <cmake> <writeWorker.cmake> <worker template>
 import { test, before, after } from 'node:test';
@@ -205,6 +206,30 @@ test('the next visit reads the table written offline; a changed build replaces t
     'the visit after the change does not show the changed build');
   assert.deepEqual(await cacheNames(), [changed]);
   assert.deepEqual(server.strays, []);
+});
+
+test('from a host that sends validators, a first visit has each file sent whole once, the worker\'s install with it', async () => {
+  // The worker takes the code and the data from the page's copies and has
+  // the browser revalidate the rest, unchanged (304): nothing comes twice.
+  const host = await serveDirectory(firstBuild, { under: decodeURIComponent(hostedUnder), validators: true });
+  const fresh = await launchBrowser();
+  try {
+    const visit = await openPage(fresh, `${host.origin}${hostedUnder}quarvex.html`, log);
+    await menuDrawn(visit);
+    const deadline = deadlineIn(60000);
+    while (!(await inPage(visit, async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated'))) {
+      if (deadline.passed()) throw new Error('the service worker never became active');
+      await browserFrames(visit, 1);
+    }
+    const whole = {};
+    for (const { file, bytes } of host.sent) if (bytes > 0) whole[file] = (whole[file] ?? 0) + 1;
+    assert.deepEqual(visitNeeds.filter((file) => !whole[file]), [], 'a file the visit needs was never sent');
+    assert.deepEqual(Object.entries(whole).filter(([, times]) => times > 1), [], 'files sent whole more than once');
+    assert.deepEqual(host.strays, []);
+  } finally {
+    await fresh.close();
+    await host.close();
+  }
 });
 
 test('the console has only the game\'s own lines, online, offline and from either build', async () => {

@@ -8,9 +8,12 @@
 // A page of any engine has what the tests use of puppeteer's Page:
 // goto, reload, keyboard.down/up/press, setViewport({width, height}),
 // setOfflineMode, click(selector), close; the functions below do the rest.
-import { spawn } from 'node:child_process';
-import { existsSync, readdirSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { Builder } from 'selenium-webdriver';
 
@@ -158,17 +161,52 @@ function countKeyEvents() {
   for (const type of ['keydown', 'keyup']) window.addEventListener(type, () => { window.keyEventsSeen[type]++; }, true);
 }
 
+// A profile on disk for one MiniBrowser, in a directory of its own: its
+// website data, with the HTTP cache a player's Safari has, where driven it
+// would keep them in memory without one (profileOnDisk.c, built here with
+// gcc and loaded into it). XDG's directories point there too, so that
+// nothing of one browser is found by the next.
+function webKitProfile() {
+  const dir = mkdtempSync(join(tmpdir(), 'quarvex-webkit-'));
+  try {
+    const library = join(dir, 'profileOnDisk.so');
+    execFileSync('gcc', ['-shared', '-fPIC', '-O2', '-o', library,
+      fileURLToPath(new URL('profileOnDisk.c', import.meta.url)), '-ldl']);
+    const profile = join(dir, 'profile');
+    for (const sub of ['data', 'cache', 'config']) mkdirSync(join(profile, sub), { recursive: true });
+    const env = {
+      LD_PRELOAD: [library, process.env.LD_PRELOAD].filter(Boolean).join(':'),
+      QUARVEX_WEBKIT_PROFILE: profile,
+      XDG_DATA_HOME: join(profile, 'data'),
+      XDG_CACHE_HOME: join(profile, 'cache'),
+      XDG_CONFIG_HOME: join(profile, 'config'),
+    };
+    return { env, remove: () => rmSync(dir, { recursive: true, force: true, maxRetries: 5 }) };
+  } catch (error) {
+    rmSync(dir, { recursive: true, force: true });
+    throw error;
+  }
+}
+
 // One MiniBrowser; each page in a window of its own.
 class WebKitBrowser {
   static async launch() {
     if (!executables.miniBrowser) throw new Error('no MiniBrowser: libwebkit2gtk-4.1-0 is not installed');
-    const x = await startXvfb();
+    const profile = webKitProfile();
+    let x;
+    try {
+      x = await startXvfb();
+    } catch (error) {
+      profile.remove();
+      throw error;
+    }
     const port = await freePort();
+    // The driver starts MiniBrowser with its own environment.
     const driverProcess = spawn(executables.webkitDriver, [`--port=${port}`, '--host=127.0.0.1'],
-      { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, DISPLAY: x.display } });
+      { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...profile.env, DISPLAY: x.display } });
     let errors = '';
     driverProcess.stderr.on('data', (chunk) => { errors += chunk; });
-    const browser = new WebKitBrowser(x, driverProcess);
+    const browser = new WebKitBrowser(x, driverProcess, profile);
     try {
       browser.driver = await WebKitBrowser.#session(`http://127.0.0.1:${port}`, driverProcess, () => errors);
       await browser.driver.manage().setTimeouts({ script: driverTimerDelay });
@@ -198,9 +236,10 @@ class WebKitBrowser {
     }
   }
 
-  constructor(x, driverProcess) {
+  constructor(x, driverProcess, profile) {
     this.x = x;
     this.driverProcess = driverProcess;
+    this.profile = profile;
     this.windows = 0;
     this.current = null;
     this.queue = Promise.resolve();
@@ -243,6 +282,11 @@ class WebKitBrowser {
     } finally {
       this.driverProcess.kill();
       this.x.stop();
+      await new Promise((resolve) => {
+        if (this.driverProcess.exitCode !== null || this.driverProcess.signalCode !== null) resolve();
+        else this.driverProcess.once('exit', resolve);
+      });
+      this.profile.remove();
     }
   }
 }
