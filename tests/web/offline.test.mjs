@@ -5,7 +5,8 @@
 // the network off, and plays, and a score table written then is there at the
 // next visit; a changed build, put in the old one's place,
 // replaces the old cache whole at the next visit and shows at the one after;
-// from a host that sends validators, a first visit has no file sent twice.
+// the code and the data are sent once even where the host lets the browser
+// keep nothing, and from a host that sends validators, no file is sent twice.
 //
 // Usage: node offline.test.mjs <web build dir> <cmake> <writeWorker.cmake> <worker template>
 import { test, before, after } from 'node:test';
@@ -126,6 +127,11 @@ test('the first visit keeps the whole build in a cache, asks to keep its storage
   }, cacheName);
   assert.deepEqual(kept.sort(), visitNeeds.map((file) => scope + file).sort(), 'the cache does not hold what a visit loads');
   assert.equal(await inPage(page, () => navigator.serviceWorker.getRegistration().then((r) => r.scope)), scope);
+  // This host lets the browser keep nothing: only the page's own copies of
+  // the two large files spare the worker's install their second download.
+  for (const file of ['quarvex.wasm', 'quarvex.data']) {
+    assert.equal(server.sent.filter((answer) => answer.file === file).length, 1, `${file} was not sent once`);
+  }
 
   // WebKitGTK has no persist() to ask with.
   const canAsk = await inPage(page, () => typeof StorageManager !== 'undefined' && 'persist' in StorageManager.prototype);
