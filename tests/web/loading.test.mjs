@@ -145,7 +145,8 @@ test('S on the first frame of the menu waits on a Loading line, then plays a fir
 // A slow phone's decoder: the sprites' pictures (40 and 42 pixels square;
 // the menu shows none) are decoded only once the test lets them be, and
 // until then S, pressed on the menu once every byte and sound is in, waits
-// on the Loading line.
+// on the Loading line. The page decodes in a worker of its own, whose
+// answers are held before the page hears them, or else on its own thread.
 function holdDecoding() {
   const decode = window.createImageBitmap;
   const held = [];
@@ -153,6 +154,22 @@ function holdDecoding() {
   window.createImageBitmap = function (...args) {
     return decode.apply(window, args).then((bitmap) => (!sprite(bitmap) || !held ? bitmap :
       new Promise((settle) => held.push(() => settle(bitmap)))));
+  };
+  const PageWorker = window.Worker;
+  const released = new WeakSet();
+  window.Worker = function (...args) {
+    const worker = new PageWorker(...args);
+    // Before any listener of the page's: those come later.
+    worker.addEventListener('message', (event) => {
+      const answer = event.data;
+      if (released.has(answer) || !answer || !sprite(answer)) return;
+      event.stopImmediatePropagation();
+      held.push(() => {
+        released.add(answer);
+        worker.dispatchEvent(new MessageEvent('message', { data: answer }));
+      });
+    });
+    return worker;
   };
   window.releaseDecoding = () => held.splice(0).forEach((settle) => settle());
   window.decodingsHeld = () => held.length;
