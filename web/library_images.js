@@ -393,10 +393,22 @@ mergeInto(LibraryManager.library, {
     // bytes are in, a few at a time, in the page's idle moments, so that play
     // finds them ready. A slice stays short even when the browser offers a
     // long idle moment: a key pressed meanwhile waits for it to end.
+    // The put-off ones are handed to the decoder a few milliseconds' worth
+    // a task, after the one that drew: handing them all over in that one
+    // held the page for a third of a second at a phone's speed.
     decodeWhenIdle: function() {
       if (quarvexImages.idleStarted) return;
       quarvexImages.idleStarted = true;
-      quarvexImages.putOff.splice(0).forEach(function(file) { quarvexImages.decodeEarlyOne(file[0], file[1]); });
+      var putOff = quarvexImages.putOff;
+      var handSome = function() {
+        var end = performance.now() + quarvexImages.sliceMs;
+        while (putOff.length > 0 && performance.now() < end) {
+          var file = putOff.shift();
+          quarvexImages.decodeEarlyOne(file[0], file[1]);
+        }
+        if (putOff.length > 0) quarvexImages.yieldNow(handSome);
+      };
+      quarvexImages.yieldNow(handSome);
       quarvexImages.idleNext();
     },
     idleRunning: false,
