@@ -260,8 +260,11 @@ mergeInto(LibraryManager.library, {
       if (quarvexImages.idleStarted) quarvexImages.decodeEarlyOne(path, bytes);
       else quarvexImages.putOff.push([path, bytes]);
     },
+    // Only once the game has drawn its first picture: it has loaded every
+    // picture (and sound) by then. A visit whose data was all in before the
+    // game loaded any would be ready before the first load.
     allDecoded: function() {
-      return quarvexImages.undecoded === 0 && quarvexImages.putOff.length === 0;
+      return quarvexImages.idleStarted && quarvexImages.undecoded === 0 && quarvexImages.putOff.length === 0;
     },
 
     // A file of the data the game loaded before it was in has arrived.
@@ -410,6 +413,8 @@ mergeInto(LibraryManager.library, {
       };
       quarvexImages.yieldNow(handSome);
       quarvexImages.idleNext();
+      // Everything may have been decoded already.
+      quarvexData.checkReady();
     },
     idleRunning: false,
     idleNext: function() {
