@@ -7,10 +7,14 @@
 // it has the same pixels it would have had at once: the file's RGBA, the
 // pixels of each key colour made transparent, as a canvas keeps them.
 //
-// The browser decodes every picture, off the page's thread, as soon as its
-// bytes are in: stb_image in the wasm did it on the page's thread, and its
-// decoder was a fifth of the wasm, whose first call alone compiled for a
-// fifth of a second. The game's first font waits for the pictures in before
+// The browser decodes every picture as soon as its bytes are in: stb_image
+// in the wasm did it on the page's thread, and its decoder was a fifth of
+// the wasm, whose first call alone compiled for a fifth of a second. The
+// decoding and reading back run in a worker of the page's (decoderMain):
+// handing ~280 pictures to createImageBitmap on the page's thread held it
+// for a second and a half at a phone's speed, and a bitmap still had to be
+// drawn and read back there. The page's thread only puts the pixels the
+// worker hands over on the surfaces' canvases. The game's first font waits for the pictures in before
 // the program started (library_text.js), so the menu has all it shows; the
 // page lets a key leave the menu only once the rest are decoded too
 // (loadData.js). A damaged file is decoded as it is loaded, and refused if
@@ -68,7 +72,8 @@ mergeInto(LibraryManager.library, {
     // meanwhile: no canvas at all, since sizing a real one hundreds of times
     // over cost the start tens of milliseconds.
     standIn: null,
-    // Path -> {bitmap: the browser's decoding once done, settled}.
+    // Path -> {pixels (the decoder's, read back from a canvas) or bitmap
+    // (decoded on the page's thread), width, height, settled}.
     early: {},
     // Decodings begun and not yet settled.
     undecoded: 0,
@@ -131,19 +136,121 @@ mergeInto(LibraryManager.library, {
                                {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
     },
 
+    // The decoder's own script, run in a worker made from its text (no file
+    // of its own for the service worker to keep). Each picture comes back
+    // as the pixels a canvas of the page would give back once it is drawn
+    // there, so that colour keys are tested against the same values; a
+    // worker without canvases says so, and the page decodes from then on.
+    decoderMain: function() {
+      var canDraw = typeof OffscreenCanvas !== 'undefined' && typeof createImageBitmap !== 'undefined';
+      if (canDraw) {
+        try {
+          canDraw = !!new OffscreenCanvas(1, 1).getContext('2d');
+        } catch (e) {
+          canDraw = false;
+        }
+      }
+      onmessage = function(event) {
+        var job = event.data;
+        if (!canDraw) {
+          postMessage({id: job.id, unable: true});
+          return;
+        }
+        createImageBitmap(new Blob([job.bytes], {type: 'image/png'}),
+                          {colorSpaceConversion: 'none', premultiplyAlpha: 'none'}).then(function(bitmap) {
+          var width = bitmap.width, height = bitmap.height;
+          var canvas = new OffscreenCanvas(width, height);
+          var ctx = canvas.getContext('2d', {willReadFrequently: true});
+          ctx.drawImage(bitmap, 0, 0);
+          bitmap.close();
+          var pixels = ctx.getImageData(0, 0, width, height).data.buffer;
+          postMessage({id: job.id, width: width, height: height, pixels: pixels}, [pixels]);
+        }, function() {
+          postMessage({id: job.id, failed: true});
+        });
+      };
+    },
+    // The worker, once made; false where there is none to be had.
+    decoder: null,
+    decoderJobs: null,
+    nextJob: 0,
+    decoderOf: function() {
+      if (quarvexImages.decoder === null) {
+        quarvexImages.decoder = false;
+        if (typeof Worker !== 'undefined' && typeof Blob !== 'undefined' && typeof URL !== 'undefined') {
+          try {
+            var script = new Blob(['(' + quarvexImages.decoderMain.toString() + ')();'], {type: 'text/javascript'});
+            var url = URL.createObjectURL(script);
+            var worker = new Worker(url);
+            URL.revokeObjectURL(url);
+            quarvexImages.decoderJobs = new Map();
+            worker.onmessage = function(event) { quarvexImages.decoded(event.data); };
+            worker.onerror = function(event) {
+              event.preventDefault();
+              quarvexImages.decoderLost();
+            };
+            quarvexImages.decoder = worker;
+          } catch (e) {
+            quarvexImages.decoder = false;
+          }
+        }
+      }
+      return quarvexImages.decoder;
+    },
+    // The worker's answer for one picture.
+    decoded: function(answer) {
+      var job = quarvexImages.decoderJobs.get(answer.id);
+      if (!job) return;
+      quarvexImages.decoderJobs.delete(answer.id);
+      if (answer.unable) {
+        quarvexImages.decoder = false;
+        job.decodeHere();
+        return;
+      }
+      if (!answer.failed) {
+        job.entry.pixels = new Uint8ClampedArray(answer.pixels);
+        job.entry.width = answer.width;
+        job.entry.height = answer.height;
+      }
+      job.settle();
+    },
+    // A worker the browser would not run: what it had is decoded here.
+    decoderLost: function() {
+      quarvexImages.decoder = false;
+      var jobs = quarvexImages.decoderJobs;
+      quarvexImages.decoderJobs = new Map();
+      jobs.forEach(function(job) { job.decodeHere(); });
+    },
+
     // The browser's decoding of a picture, begun at once.
     decodeEarlyOne: function(path, bytes) {
       if (quarvexImages.early[path] || !quarvexImages.pngSize(bytes)) return null;
-      var entry = quarvexImages.early[path] = {bitmap: null, settled: false};
+      var entry = quarvexImages.early[path] = {pixels: null, bitmap: null, width: 0, height: 0, settled: false};
       quarvexImages.undecoded++;
-      return quarvexImages.bitmapOf(bytes)
-        .then(function(bitmap) { entry.bitmap = bitmap; }, function() {})
-        .then(function() {
-          entry.settled = true;
-          quarvexImages.undecoded--;
-          if (quarvexImages.undecoded === 0) quarvexData.checkReady();
-          if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
-        });
+      return new Promise(function(settle) {
+        var decodeHere = function() {
+          quarvexImages.bitmapOf(bytes).then(function(bitmap) {
+            entry.bitmap = bitmap;
+            entry.width = bitmap.width;
+            entry.height = bitmap.height;
+          }, function() {}).then(settle);
+        };
+        var decoder = quarvexImages.decoderOf();
+        if (!decoder) {
+          decodeHere();
+          return;
+        }
+        var id = quarvexImages.nextJob++;
+        quarvexImages.decoderJobs.set(id, {entry: entry, settle: settle, decodeHere: decodeHere});
+        // Its own copy, handed over: a view's whole package would be copied.
+        var own = bytes.slice();
+        decoder.postMessage({id: id, bytes: own}, [own.buffer]);
+      }).then(function() {
+        entry.settled = true;
+        quarvexImages.undecoded--;
+        if (quarvexImages.undecoded === 0) quarvexData.checkReady();
+        if (quarvexImages.idleStarted && !quarvexImages.idleRunning) quarvexImages.idleNext();
+      });
     },
 
     // Pictures put off until the menu is up, [path, bytes]: decoding them
@@ -153,8 +260,11 @@ mergeInto(LibraryManager.library, {
       if (quarvexImages.idleStarted) quarvexImages.decodeEarlyOne(path, bytes);
       else quarvexImages.putOff.push([path, bytes]);
     },
+    // Only once the game has drawn its first picture: it has loaded every
+    // picture (and sound) by then. A visit whose data was all in before the
+    // game loaded any would be ready before the first load.
     allDecoded: function() {
-      return quarvexImages.undecoded === 0 && quarvexImages.putOff.length === 0;
+      return quarvexImages.idleStarted && quarvexImages.undecoded === 0 && quarvexImages.putOff.length === 0;
     },
 
     // A file of the data the game loaded before it was in has arrived.
@@ -222,12 +332,22 @@ mergeInto(LibraryManager.library, {
       canvas.height = surfData.height;
       surfData.canvas = canvas;
       surfData.ctx = Browser.createContext(canvas, false, false);
-      var bitmap = early.bitmap;
-      if (!bitmap || bitmap.width !== surfData.width || bitmap.height !== surfData.height) {
+      if ((!early.pixels && !early.bitmap) || early.width !== surfData.width || early.height !== surfData.height) {
         err('Cannot decode the image ' + surfData.source);
         return true;
       }
-      surfData.ctx.drawImage(bitmap, 0, 0);
+      if (early.pixels) {
+        // Read back from a canvas already: the keys are tested on them as
+        // they are. Copies of one picture share its pixels.
+        var pixels = early.pixels;
+        if (waiting.keys.length > 0) {
+          pixels = new Uint8ClampedArray(pixels);
+          waiting.keys.forEach(function(key) { quarvexImages.applyKey(pixels, key); });
+        }
+        surfData.ctx.putImageData(new ImageData(pixels, early.width, early.height), 0, 0);
+        return true;
+      }
+      surfData.ctx.drawImage(early.bitmap, 0, 0);
       // The canvas keeps its colours multiplied by their alpha, which may
       // change a translucent pixel's: each key is tested against the pixels
       // as the canvas gives them back.
@@ -276,11 +396,25 @@ mergeInto(LibraryManager.library, {
     // bytes are in, a few at a time, in the page's idle moments, so that play
     // finds them ready. A slice stays short even when the browser offers a
     // long idle moment: a key pressed meanwhile waits for it to end.
+    // The put-off ones are handed to the decoder a few milliseconds' worth
+    // a task, after the one that drew: handing them all over in that one
+    // held the page for a third of a second at a phone's speed.
     decodeWhenIdle: function() {
       if (quarvexImages.idleStarted) return;
       quarvexImages.idleStarted = true;
-      quarvexImages.putOff.splice(0).forEach(function(file) { quarvexImages.decodeEarlyOne(file[0], file[1]); });
+      var putOff = quarvexImages.putOff;
+      var handSome = function() {
+        var end = performance.now() + quarvexImages.sliceMs;
+        while (putOff.length > 0 && performance.now() < end) {
+          var file = putOff.shift();
+          quarvexImages.decodeEarlyOne(file[0], file[1]);
+        }
+        if (putOff.length > 0) quarvexImages.yieldNow(handSome);
+      };
+      quarvexImages.yieldNow(handSome);
       quarvexImages.idleNext();
+      // Everything may have been decoded already.
+      quarvexData.checkReady();
     },
     idleRunning: false,
     idleNext: function() {

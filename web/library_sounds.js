@@ -1,8 +1,10 @@
 // Sounds as the game loads them: each file's bytes kept as the game loads
-// it, and decoded by Web Audio once the game has shown its first picture.
-// Decoding the two music tracks takes a core for longer than the rest of
-// the start together, and nothing is heard before the player's first input
-// anyway. A sound played before it is decoded starts once it is, as in the
+// it, and decoded by Web Audio once the game has shown its first picture
+// and the player has acted on the page (the start layer's key or tap comes
+// before any other). Decoding the two music tracks takes a core for longer
+// than the rest of the start together, the browser hands each decoded
+// track over on the page's thread (some 45 ms on a phone), and nothing is
+// heard before the player's first input anyway. A sound played before it is decoded starts once it is, as in the
 // emulation; those waiting to be played are decoded first. A sound whose
 // file is still streaming in (loadData.js) is loaded all the same, and its
 // bytes are decoded once they are in.
@@ -59,6 +61,7 @@ mergeInto(LibraryManager.library, {
     // output started again should the browser have held it.
     startAudio: function() {
       quarvexSounds.played = true;
+      quarvexSounds.decodeWhenDue();
       if (quarvexSounds.standIn) {
         quarvexSounds.standIn = false;
         SDL.audioContext = null;
@@ -78,12 +81,25 @@ mergeInto(LibraryManager.library, {
     // Sounds loaded and not yet decoded (or refused): a level waits for none.
     undecoded: 0,
 
+    // Every sound is decoded at the mixer's rate, on a context of its own
+    // that opens no device: once the output is open, decoding there would
+    // make each track the output's rate (twice the size), and a sound at
+    // another rate than the output's is resampled as it plays.
+    decoder: null,
+    decoderOf: function() {
+      if (!quarvexSounds.decoder) {
+        quarvexSounds.decoder = typeof OfflineAudioContext === 'undefined' ? SDL.audioContext :
+          new OfflineAudioContext(2, 1, quarvexSounds.standInRate);
+      }
+      return quarvexSounds.decoder;
+    },
+
     decode: function(webAudio, bytes) {
       var settled = function() {
         quarvexSounds.undecoded--;
         quarvexData.checkReady();
       };
-      SDL.audioContext.decodeAudioData(bytes, function(decoded) {
+      quarvexSounds.decoderOf().decodeAudioData(bytes, function(decoded) {
         webAudio.decodedBuffer = decoded;
         var players = webAudio.onDecodeComplete;
         webAudio.onDecodeComplete = undefined;
@@ -96,17 +112,25 @@ mergeInto(LibraryManager.library, {
     },
 
     add: function(webAudio, bytes) {
-      if (quarvexSounds.pictureShown) {
+      if (quarvexSounds.decoding) {
         quarvexSounds.decode(webAudio, bytes);
       } else {
         quarvexSounds.waiting.push({webAudio: webAudio, bytes: bytes});
       }
     },
 
-    // Once the task that drew the picture has ended.
     decodeWaiting: function() {
       if (quarvexSounds.pictureShown) return;
       quarvexSounds.pictureShown = true;
+      quarvexSounds.decodeWhenDue();
+    },
+
+    // Once the picture is shown and the player has acted, after the task
+    // that did the later of the two.
+    decoding: false,
+    decodeWhenDue: function() {
+      if (quarvexSounds.decoding || !quarvexSounds.pictureShown || !quarvexSounds.played) return;
+      quarvexSounds.decoding = true;
       setTimeout(function() {
         var waiting = quarvexSounds.waiting;
         quarvexSounds.waiting = [];

@@ -145,16 +145,38 @@ test('S on the first frame of the menu waits on a Loading line, then plays a fir
 // A slow phone's decoder: the sprites' pictures (40 and 42 pixels square;
 // the menu shows none) are decoded only once the test lets them be, and
 // until then S, pressed on the menu once every byte and sound is in, waits
-// on the Loading line.
+// on the Loading line. The page decodes in a worker of its own, whose
+// answers are held before the page hears them, or else on its own thread.
 function holdDecoding() {
   const decode = window.createImageBitmap;
   const held = [];
+  // Once let go, those still to come are let through too.
+  let holding = true;
   const sprite = (bitmap) => bitmap.width === bitmap.height && (bitmap.width === 40 || bitmap.width === 42);
   window.createImageBitmap = function (...args) {
-    return decode.apply(window, args).then((bitmap) => (!sprite(bitmap) || !held ? bitmap :
+    return decode.apply(window, args).then((bitmap) => (!sprite(bitmap) || !holding ? bitmap :
       new Promise((settle) => held.push(() => settle(bitmap)))));
   };
-  window.releaseDecoding = () => held.splice(0).forEach((settle) => settle());
+  const PageWorker = window.Worker;
+  const released = new WeakSet();
+  window.Worker = function (...args) {
+    const worker = new PageWorker(...args);
+    // Before any listener of the page's: those come later.
+    worker.addEventListener('message', (event) => {
+      const answer = event.data;
+      if (!holding || released.has(answer) || !answer || !sprite(answer)) return;
+      event.stopImmediatePropagation();
+      held.push(() => {
+        released.add(answer);
+        worker.dispatchEvent(new MessageEvent('message', { data: answer }));
+      });
+    });
+    return worker;
+  };
+  window.releaseDecoding = () => {
+    holding = false;
+    held.splice(0).forEach((settle) => settle());
+  };
   window.decodingsHeld = () => held.length;
 }
 
@@ -173,6 +195,29 @@ test('S waits on the Loading line for pictures still decoding once the data is i
   log(`${held} pictures still decoding once the data was in`);
   assert.ok(held > 0, 'no sprite was left to decode');
   await browserFrames(page, 10);
+  assert.equal(await layerText(), 'Loading…', 'S went through before the pictures were decoded');
+
+  await inPage(page, () => window.releaseDecoding());
+  const pictures = await picturesUntilPlay(page, 120000);
+  assert.equal(await layerText(), null, 'the Loading line stays over play');
+  assertFirstLevelWhole(pictures.at(-1));
+});
+
+// The same on a fast network, where all the data is in before the game has
+// loaded a picture: S on the menu's first frame still waits for them.
+test('with every byte in before the first picture is loaded, S on the first frame of the menu waits for the pictures', async () => {
+  await page?.close();
+  const context = await browser.createBrowserContext();
+  page = await openPage(context, server.url, log, { beforeLoad: holdDecoding });
+  await passStartLayer(page);
+  await menuShown();
+  assert.ok(await inPage(page, () => quarvexData.restIn), 'the data was not all in by the menu');
+  await recordUntilPlay(page);
+  await page.keyboard.press('KeyS');
+  await browserFrames(page, 10);
+  const held = await inPage(page, () => window.decodingsHeld());
+  log(`${held} pictures still decoding after S`);
+  assert.ok(held > 0, 'no sprite was left to decode');
   assert.equal(await layerText(), 'Loading…', 'S went through before the pictures were decoded');
 
   await inPage(page, () => window.releaseDecoding());
