@@ -14,11 +14,11 @@
 // handing ~280 pictures to createImageBitmap on the page's thread held it
 // for a second and a half at a phone's speed, and a bitmap still had to be
 // drawn and read back there. The page's thread only puts the pixels the
-// worker hands over on the surfaces' canvases. The game's first font waits for the pictures in before
-// the program started (library_text.js), so the menu has all it shows; the
-// page lets a key leave the menu only once the rest are decoded too
-// (loadData.js). A damaged file is decoded as it is loaded, and refused if
-// the browser cannot decode it.
+// worker hands over on the surfaces' canvases. The game's first font waits
+// for the pictures in before the program started (library_text.js), so the
+// menu has all it shows; the page lets a key leave the menu only once the
+// rest are decoded too (loadData.js). A damaged file is decoded as it is
+// loaded, and refused if the browser cannot decode it.
 //
 // A picture whose file is still streaming in (loadData.js) is loaded by its
 // size, which the package's index gives, and waits for its bytes: it is

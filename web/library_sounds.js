@@ -4,10 +4,11 @@
 // before any other). Decoding the two music tracks takes a core for longer
 // than the rest of the start together, the browser hands each decoded
 // track over on the page's thread (some 45 ms on a phone), and nothing is
-// heard before the player's first input anyway. A sound played before it is decoded starts once it is, as in the
-// emulation; those waiting to be played are decoded first. A sound whose
-// file is still streaming in (loadData.js) is loaded all the same, and its
-// bytes are decoded once they are in.
+// heard before the player's first input anyway. A sound played before it
+// is decoded starts once it is, as in the emulation; those waiting to be
+// played are decoded first. A sound whose file is still streaming in
+// (loadData.js) is loaded all the same, and its bytes are decoded once
+// they are in.
 //
 // Opening the browser's audio output takes a good part of a second on some
 // machines, and a page may not play before the player's first input anyway:
