@@ -147,11 +147,21 @@ for (const { width, height, multiple } of windows) {
 
 test('F and the button switch the page\'s own full screen, and F leaves it', async () => {
   await page.setViewport({ width: 1280, height: 800 });
-  const fullscreen = () => inPage(page, () => document.fullscreenElement?.id ?? null);
+  // A switch is over once the page has heard of it: WebKit names the
+  // element a moment before its window has gone full screen, and may drop
+  // a request to leave made in between.
+  await inPage(page, () => {
+    window.fullscreenChanges = 0;
+    document.addEventListener('fullscreenchange', () => { window.fullscreenChanges++; });
+  });
+  const fullscreen = () => inPage(page, () => ({ element: document.fullscreenElement?.id ?? null, changes: window.fullscreenChanges }));
+  let switches = 0;
   const waitFor = async (what, wanted) => {
+    switches++;
     const deadline = deadlineIn(30000);
-    while ((await fullscreen()) !== wanted) {
-      if (deadline.passed()) throw new Error(`${what}: the full-screen element is ${await fullscreen()}`);
+    let now;
+    while ((now = await fullscreen()).element !== wanted || now.changes < switches) {
+      if (deadline.passed()) throw new Error(`${what}: the full-screen element is ${now.element}, after ${now.changes} changes`);
       await browserFrames(page, 1);
     }
   };
