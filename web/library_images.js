@@ -191,7 +191,7 @@ mergeInto(LibraryManager.library, {
             };
             quarvexImages.decoder = worker;
           } catch (e) {
-            quarvexImages.decoder = false;
+            // none to be had: the page decodes
           }
         }
       }
@@ -336,26 +336,20 @@ mergeInto(LibraryManager.library, {
         err('Cannot decode the image ' + surfData.source);
         return true;
       }
-      if (early.pixels) {
-        // Read back from a canvas already: the keys are tested on them as
-        // they are. Copies of one picture share its pixels.
-        var pixels = early.pixels;
-        if (waiting.keys.length > 0) {
-          pixels = new Uint8ClampedArray(pixels);
-          waiting.keys.forEach(function(key) { quarvexImages.applyKey(pixels, key); });
-        }
-        surfData.ctx.putImageData(new ImageData(pixels, early.width, early.height), 0, 0);
-        return true;
-      }
-      surfData.ctx.drawImage(early.bitmap, 0, 0);
       // The canvas keeps its colours multiplied by their alpha, which may
-      // change a translucent pixel's: each key is tested against the pixels
-      // as the canvas gives them back.
-      waiting.keys.forEach(function(key) {
-        var image = surfData.ctx.getImageData(0, 0, surfData.width, surfData.height);
-        quarvexImages.applyKey(image.data, key);
-        surfData.ctx.putImageData(image, 0, 0);
-      });
+      // change a translucent pixel's: the keys are tested against the pixels
+      // as a canvas gives them back, which the decoder's already are.
+      // Copies of one picture share its pixels.
+      var pixels = early.pixels;
+      if (!pixels) {
+        surfData.ctx.drawImage(early.bitmap, 0, 0);
+        if (waiting.keys.length === 0) return true;
+        pixels = surfData.ctx.getImageData(0, 0, early.width, early.height).data;
+      } else if (waiting.keys.length > 0) {
+        pixels = new Uint8ClampedArray(pixels);
+      }
+      waiting.keys.forEach(function(key) { quarvexImages.applyKey(pixels, key); });
+      surfData.ctx.putImageData(new ImageData(pixels, early.width, early.height), 0, 0);
       return true;
     },
 
