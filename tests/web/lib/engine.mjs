@@ -161,17 +161,28 @@ function countKeyEvents() {
   for (const type of ['keydown', 'keyup']) window.addEventListener(type, () => { window.keyEventsSeen[type]++; }, true);
 }
 
+// profileOnDisk.c, built with gcc once a process, at its first MiniBrowser,
+// into a directory removed when the process ends.
+let profileLibrary = null;
+function profileOnDisk() {
+  if (profileLibrary) return profileLibrary;
+  const dir = mkdtempSync(join(tmpdir(), 'quarvex-webkit-library-'));
+  process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+  const library = join(dir, 'profileOnDisk.so');
+  execFileSync('gcc', ['-shared', '-fPIC', '-O2', '-o', library,
+    fileURLToPath(new URL('profileOnDisk.c', import.meta.url)), '-ldl']);
+  return (profileLibrary = library);
+}
+
 // A profile on disk for one MiniBrowser, in a directory of its own: its
 // website data, with the HTTP cache a player's Safari has, where driven it
-// would keep them in memory without one (profileOnDisk.c, built here with
-// gcc and loaded into it). XDG's directories point there too, so that
-// nothing of one browser is found by the next.
+// would keep them in memory without one (profileOnDisk.c, loaded into it).
+// XDG's directories point there too, so that nothing of one browser is
+// found by the next.
 function webKitProfile() {
+  const library = profileOnDisk();
   const dir = mkdtempSync(join(tmpdir(), 'quarvex-webkit-'));
   try {
-    const library = join(dir, 'profileOnDisk.so');
-    execFileSync('gcc', ['-shared', '-fPIC', '-O2', '-o', library,
-      fileURLToPath(new URL('profileOnDisk.c', import.meta.url)), '-ldl']);
     const profile = join(dir, 'profile');
     for (const sub of ['data', 'cache', 'config']) mkdirSync(join(profile, sub), { recursive: true });
     const env = {
